@@ -1,0 +1,73 @@
+# Tests of lumra-systool.
+#   systool_test        the readers and formatters on fixture tables (core)
+#   systool_cli_test    the built program: dispatch, refusals, ping on
+#                       loopback, termination (core)
+#   systool_bus_test    scutil against a fake NetworkManager on a private bus
+#   systool_netns_test  the program against the kernel inside a client and a
+#                       router namespace that fixtures create and remove
+set(LUMRA_SYSTOOL_FIXTURES ${PROJECT_SOURCE_DIR}/tests/fixtures/systool)
+
+lumra_add_test(systool_test
+  SOURCES
+    IfconfigTest.cpp
+    NetstatRoutesTest.cpp
+    NetstatTcpTest.cpp
+    NetworkConnectionListTest.cpp
+    PingCommandTest.cpp
+    ToolInvocationTest.cpp
+    ToolOutputRules.cpp
+  LIBS lumra_systool PkgConfig::PCRE2
+  LABELS core)
+target_compile_definitions(systool_test PRIVATE LUMRA_SYSTOOL_FIXTURES="${LUMRA_SYSTOOL_FIXTURES}")
+
+lumra_add_test(systool_cli_test
+  SOURCES
+    ChildProcess.cpp
+    SystoolCliTest.cpp
+    ToolOutputRules.cpp
+  LIBS lumra_systool_path PkgConfig::PCRE2
+  LABELS core)
+
+# The namespace test: its binary runs wholly inside the client namespace.
+# Names carry a hash of the build directory so that build trees do not meet.
+string(MD5 LUMRA_SYSTOOL_NETNS_HASH "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${LUMRA_SYSTOOL_NETNS_HASH}" 0 8 LUMRA_SYSTOOL_NETNS_HASH)
+set(LUMRA_SYSTOOL_CLIENT_NS lumra_systool_c_${LUMRA_SYSTOOL_NETNS_HASH})
+set(LUMRA_SYSTOOL_ROUTER_NS lumra_systool_r_${LUMRA_SYSTOOL_NETNS_HASH})
+# Interface names the BSD ifconfig header can carry (letters and digits).
+set(LUMRA_SYSTOOL_CLIENT_IF lsc${LUMRA_SYSTOOL_NETNS_HASH})
+set(LUMRA_SYSTOOL_ROUTER_IF lsr${LUMRA_SYSTOOL_NETNS_HASH})
+find_program(LUMRA_IP_PROGRAM ip PATHS /usr/sbin /sbin)
+if(NOT LUMRA_IP_PROGRAM)
+  set(LUMRA_IP_PROGRAM ip)
+endif()
+set(LUMRA_SYSTOOL_NETNS_ARGS
+  ${LUMRA_SYSTOOL_CLIENT_NS} ${LUMRA_SYSTOOL_ROUTER_NS} ${LUMRA_SYSTOOL_CLIENT_IF} ${LUMRA_SYSTOOL_ROUTER_IF})
+
+add_executable(systool_netns_test ChildProcess.cpp SystoolNetnsTest.cpp ToolOutputRules.cpp)
+target_link_libraries(systool_netns_test PRIVATE lumra_systool_path PkgConfig::PCRE2 GTest::gmock GTest::gtest_main)
+target_include_directories(systool_netns_test PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+
+add_test(NAME systool_netns_setup
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/netns.sh setup ${LUMRA_SYSTOOL_NETNS_ARGS})
+add_test(NAME systool_netns_test
+  COMMAND ${LUMRA_IP_PROGRAM} netns exec ${LUMRA_SYSTOOL_CLIENT_NS} $<TARGET_FILE:systool_netns_test>)
+add_test(NAME systool_netns_cleanup
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/netns.sh cleanup ${LUMRA_SYSTOOL_NETNS_ARGS})
+set_tests_properties(systool_netns_setup PROPERTIES FIXTURES_SETUP systool_netns LABELS netns)
+set_tests_properties(systool_netns_cleanup PROPERTIES FIXTURES_CLEANUP systool_netns LABELS netns)
+set_tests_properties(systool_netns_test PROPERTIES
+  FIXTURES_REQUIRED systool_netns
+  LABELS netns
+  TIMEOUT 300
+  ENVIRONMENT "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/runtime;LUMRA_SYSTOOL_NETNS_IF=${LUMRA_SYSTOOL_CLIENT_IF}")
+
+lumra_add_test(systool_bus_test
+  SOURCES
+    ChildProcess.cpp
+    SystoolBusTest.cpp
+    ToolOutputRules.cpp
+  LIBS lumra_systool_path PkgConfig::PCRE2
+  LABELS dbus)
+target_compile_definitions(systool_bus_test PRIVATE
+  LUMRA_FAKE_NETWORK_MANAGER="${CMAKE_CURRENT_SOURCE_DIR}/fake_network_manager.py")
