@@ -1,0 +1,188 @@
+// HTTP and name-lookup faults inside the test's own namespace: a resolver
+// that never answers or answers SERVFAIL, servers that accept and stay
+// silent, drip, or never end their body. Each request fails within its
+// time-out plus a little, while the I/O thread and the main actor keep
+// running and memory stays bounded.
+#include "concurrency/Cancellation.h"
+#include "concurrency/RunLoop.h"
+#include "concurrency/Sleep.h"
+#include "platform/http/CurlHttpClient.h"
+#include "platform/http/HttpError.h"
+#include "probes/captive/CaptivePortalProbe.h"
+#include "tests/faults/FaultNamespace.h"
+#include "tests/faults/GapMeter.h"
+#include "tests/faults/ScriptServer.h"
+#include "tests/platform/http/LocalHttpServer.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+namespace lumra {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Three times the 16 ms frame the issue allows, per the deadline rule.
+constexpr auto maxQuietGap = 48ms;
+
+struct Outcome {
+    std::optional<HttpResponse> response;
+    std::optional<HttpErrorKind> error;
+    bool cancelled = false;
+    std::chrono::milliseconds took{};
+};
+
+Task<Outcome> timedSend(std::shared_ptr<HttpClient> client, HttpRequest request) {
+    Outcome outcome;
+    const auto start = Clock::now();
+    try {
+        outcome.response = co_await client->send(std::move(request));
+    } catch (const HttpError& error) {
+        outcome.error = error.kind();
+    } catch (const CancellationError&) {
+        outcome.cancelled = true;
+    }
+    outcome.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    co_return outcome;
+}
+
+Task<Outcome> sendLater(std::shared_ptr<HttpClient> client, HttpRequest request,
+                        std::chrono::milliseconds delay) {
+    co_await sleepFor(delay);
+    co_return co_await timedSend(std::move(client), std::move(request));
+}
+
+HttpRequest get(const std::string& url, double timeout) {
+    return HttpRequest{.url = *Url::parse(url), .timeoutSeconds = timeout};
+}
+
+class HttpFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::insideFaultNamespace()) << "runs only inside its ctest namespace";
+    }
+
+    std::unique_ptr<test::ScriptServer> resolver(const char* mode) {
+        return std::make_unique<test::ScriptServer>(std::vector<std::string>{
+            LUMRA_PYTHON3, LUMRA_FAULT_DNS_SERVER, "127.0.0.1", "53", mode});
+    }
+
+    RunLoop loop;
+    std::shared_ptr<HttpClient> client = std::make_shared<CurlHttpClient>();
+    test::LocalHttpServer server;
+};
+
+TEST_F(HttpFaultTest, ASilentResolverNeverHoldsTheIoThreadAndTheTimeOutHolds) {
+    const auto dns = resolver("silent");
+    test::GapMeter meter;
+    auto lookup = spawn(mainActor(), [client = client] {
+        return timedSend(client, get("http://never-answered.lumra.test:8080/", 1.0));
+    });
+    // Started while the lookup hangs: loopback needs no lookup at all.
+    auto local = spawn(mainActor(), [client = client, url = server.url("/target")] {
+        return sendLater(client, get(url, 5.0), 200ms);
+    });
+    const Outcome failed = loop.await(lookup, 20s);
+    const Outcome answered = loop.await(local, 20s);
+    meter.stop();
+
+    ASSERT_TRUE(failed.error.has_value());
+    EXPECT_EQ(*failed.error, HttpErrorKind::timedOut);
+    EXPECT_LT(failed.took, 3 * 1100ms);
+    ASSERT_TRUE(answered.response.has_value());
+    EXPECT_EQ(answered.response->statusCode, 200);
+    EXPECT_LT(answered.took, 500ms) << "the loopback request waited for the lookup";
+    EXPECT_LT(meter.ioThreadGap(), maxQuietGap);
+    EXPECT_LT(meter.mainActorGap(), maxQuietGap);
+}
+
+TEST_F(HttpFaultTest, CancellingDuringALookupReturnsAtOnce) {
+    const auto dns = resolver("silent");
+    auto lookup = spawn(mainActor(), [client = client] {
+        return timedSend(client, get("http://never-answered.lumra.test:8080/", 30.0));
+    });
+    loop.runUntil([] { return false; }, 300ms);
+    test::GapMeter meter;
+    lookup.cancel();
+    const Outcome cancelled = loop.await(lookup, 20s);
+    meter.stop();
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_LT(cancelled.took, 300ms + 3 * 100ms);
+    EXPECT_LT(meter.ioThreadGap(), maxQuietGap);
+}
+
+// Shutdown closes the client's transfers on the I/O thread and joins it:
+// neither may wait for the resolver.
+TEST(HttpFaultShutdownTest, ShuttingDownDuringALookupDoesNotWaitForIt) {
+    ASSERT_TRUE(test::insideFaultNamespace()) << "runs only inside its ctest namespace";
+    const test::ScriptServer dns(std::vector<std::string>{LUMRA_PYTHON3, LUMRA_FAULT_DNS_SERVER,
+                                                          "127.0.0.1", "53", "silent"});
+    auto loop = std::make_unique<RunLoop>();
+    auto client = std::make_shared<CurlHttpClient>();
+    auto lookup = spawn(mainActor(), [client] {
+        return timedSend(client, get("http://never-answered.lumra.test:8080/", 30.0));
+    });
+    loop->runUntil([] { return false; }, 300ms);
+    const auto start = Clock::now();
+    loop.reset();
+    EXPECT_LT(Clock::now() - start, 3 * 100ms);
+    client.reset();
+}
+
+TEST_F(HttpFaultTest, AServfailResolverFailsTheRequestAsUnreachable) {
+    const auto dns = resolver("servfail");
+    test::GapMeter meter;
+    auto lookup = spawn(mainActor(), [client = client] {
+        return timedSend(client, get("http://refused.lumra.test:8080/", 1.0));
+    });
+    const Outcome failed = loop.await(lookup, 20s);
+    meter.stop();
+    ASSERT_TRUE(failed.error.has_value());
+    EXPECT_EQ(*failed.error, HttpErrorKind::cannotConnect);
+    EXPECT_LT(failed.took, 3 * 1100ms);
+    EXPECT_LT(meter.ioThreadGap(), maxQuietGap);
+    EXPECT_LT(meter.mainActorGap(), maxQuietGap);
+}
+
+// The captive probe over servers that misbehave: each page is a failed fetch
+// within its time-out plus a little, and the body never grows past the cap.
+TEST_F(HttpFaultTest, TheCaptiveProbeEndsAgainstSilentDrippingAndEndlessServers) {
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const std::vector<Case> cases{
+        {"accepts and never answers", "/silent"},
+        {"drips a byte every 200 ms", "/trickle?bytes=100000&interval_ms=200"},
+        {"sends an endless body", "/down?bytes=1000000000000"},
+        {"sends an endless chunked body", "/down?bytes=1000000000000&chunked=1"},
+    };
+    const long residentBefore = test::residentKiB();
+    for (const Case& c : cases) {
+        auto endpoint = CaptivePortalProbeEndpoint::make(server.url(c.path), "Success");
+        ASSERT_TRUE(endpoint);
+        auto checker = std::make_shared<URLSessionCaptivePortalChecker>(
+            std::make_shared<URLSessionCaptivePortalProbeFetcher>(client),
+            std::vector<CaptivePortalProbeEndpoint>{*endpoint});
+        test::GapMeter meter;
+        const auto start = Clock::now();
+        const auto measurement =
+            loop.await(spawn(mainActor(), [checker] { return checker->check(1.0); }), 20s);
+        const auto took = Clock::now() - start;
+        meter.stop();
+        EXPECT_EQ(measurement,
+                  (CaptivePortalDetectionMeasurement{false, std::nullopt, std::nullopt,
+                                                     CaptivePortalDetectionReason::none, false}))
+            << c.name;
+        EXPECT_LT(took, 3 * 1100ms) << c.name;
+        EXPECT_LT(meter.ioThreadGap(), maxQuietGap) << c.name;
+        EXPECT_LT(meter.mainActorGap(), maxQuietGap) << c.name;
+    }
+    EXPECT_LT(test::residentKiB() - residentBefore, 32 * 1024) << "KiB grown";
+}
+
+} // namespace
+} // namespace lumra
