@@ -162,14 +162,13 @@ TEST_F(ProbeFaultTest, ALookupAgainstASilentResolverFailsAtItsTimeOut) {
     expectBoundedAndBreathing(outcome, "silent resolver");
 }
 
-// SERVFAIL is an answer: the probe times it as the lookup's latency, as it
-// does every answer dig prints a query time for, and it comes at once.
+// SERVFAIL is an answer that comes at once, and a failed lookup.
 TEST_F(ProbeFaultTest, ALookupAgainstAServfailResolverEndsAtOnce) {
     const test::ScriptServer dns(std::vector<std::string>{LUMRA_PYTHON3, LUMRA_FAULT_DNS_SERVER,
                                                           "127.0.0.1", "53", "servfail"});
     auto probe = std::make_shared<CommandLineDNSLookupRunner>(runner());
     const auto outcome = timed([probe] { return probe->lookup("fault.lumra.test", probeTimeout); });
-    EXPECT_EQ(outcome.value.didSucceed, outcome.value.latencyMilliseconds.has_value());
+    EXPECT_EQ(outcome.value, (DNSLookupOutcome{std::nullopt, false}));
     EXPECT_LT(outcome.took, 3 * 100ms + 3 * 100ms)
         << "an answer ends the lookup before any time-out";
     expectBoundedAndBreathing(outcome, "SERVFAIL");

@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view output = fuzz::text(data, size);
     tolerant([&] { (void)parsePingSummary(output); });
     tolerant([&] { (void)parseDigQueryTime(output); });
+    (void)parseDigReplyStatus(output);
     tolerant([&] { (void)parseTCPStateCounts(output); });
     tolerant([&] { (void)parseTunnelInterfaces(output); });
     tolerant([&] { (void)parseVPNRoutes(output); });

@@ -92,9 +92,9 @@ protected:
 };
 
 TEST_F(DigNetnsTest, AnswersAsDigDoes) {
-    for (const char* name :
-         {"www.probe.test", "nxhost.probe.test", "servfail.probe.test", "alias.probe.test",
-          "norec.probe.test", "probe.test.", "a\\032b.test", "\xc3\xa9t\xc3\xa9.test"}) {
+    for (const char* name : {"www.probe.test", "nxhost.probe.test", "servfail.probe.test",
+                             "refused.probe.test", "alias.probe.test", "norec.probe.test",
+                             "probe.test.", "a\\032b.test", "\xc3\xa9t\xc3\xa9.test"}) {
         expectSameAsDig({"+time=2", "+tries=1", name});
     }
 }
@@ -108,8 +108,10 @@ TEST_F(DigNetnsTest, ReadsTheStatusTheProbeReads) {
         << answer.result.out;
     EXPECT_NE(answer.result.out.find(";; SERVER: 127.0.0.1#53(127.0.0.1) (UDP)\n"),
               std::string::npos);
-    for (const auto& [name, status] : std::vector<std::pair<std::string, std::string>>{
-             {"nxhost.probe.test", "NXDOMAIN"}, {"servfail.probe.test", "SERVFAIL"}}) {
+    for (const auto& [name, status] :
+         std::vector<std::pair<std::string, std::string>>{{"nxhost.probe.test", "NXDOMAIN"},
+                                                          {"servfail.probe.test", "SERVFAIL"},
+                                                          {"refused.probe.test", "REFUSED"}}) {
         const DigRun run = runDig(kSystoolPath, {"+time=2", "+tries=1", name});
         EXPECT_EQ(run.result.exitCode, 0) << name;
         EXPECT_NE(run.result.out.find("status: " + status), std::string::npos) << name;

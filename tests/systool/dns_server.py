@@ -3,6 +3,7 @@
 the first label of the asked name:
   nx...        NXDOMAIN with an SOA record in the authority section
   servfail...  SERVFAIL
+  refused...   REFUSED
   silent...    reads the query and never answers
   norec...     an answer without the "recursion available" flag
   slowNNN...   an answer after NNN milliseconds
@@ -59,6 +60,8 @@ def respond(query):
         authority.append(record(encode_name(labels[-1:]), 6, 300, soa))
     elif first.startswith(b"servfail"):
         rcode = 2
+    elif first.startswith(b"refused"):
+        rcode = 5
     else:
         if first.startswith(b"norec"):
             ra = 0

@@ -26,6 +26,11 @@ Task<DNSLookupOutcome> CommandLineDNSLookupRunner::lookup(std::string domain, do
         co_await readableOutput(*m_commandRunner, std::move(request));
     if (!output)
         co_return DNSLookupOutcome{std::nullopt, false};
+    // dig times every reply it prints; only a NOERROR one is a lookup that
+    // worked. A resolver answering SERVFAIL to everything is a failing one.
+    const std::optional<std::string> status = parseDigReplyStatus(*output);
+    if (status && *status != "NOERROR")
+        co_return DNSLookupOutcome{std::nullopt, false};
     try {
         co_return DNSLookupOutcome{parseDigQueryTime(*output), true};
     } catch (const CommandParsingError&) {

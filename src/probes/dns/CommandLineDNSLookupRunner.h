@@ -1,4 +1,5 @@
-// Times one lookup with dig through the allow-listed runner.
+// Times one lookup with dig through the allow-listed runner; a reply whose
+// status is not NOERROR is a failed lookup, as one that timed out.
 #pragma once
 
 #include "probes/dns/DNSLookupRunning.h"

@@ -15,6 +15,11 @@ const Regex& queryTimePattern() {
     return pattern;
 }
 
+const Regex& replyStatusPattern() {
+    static const Regex pattern(R"((?m)^;; ->>HEADER<<-[^\n]*?\bstatus:\s*([A-Za-z0-9]+))");
+    return pattern;
+}
+
 } // namespace
 
 double parseDigQueryTime(std::string_view output) {
@@ -29,6 +34,14 @@ double parseDigQueryTime(std::string_view output) {
                                                  groups->front());
     }
     return *milliseconds;
+}
+
+std::optional<std::string> parseDigReplyStatus(std::string_view output) {
+    auto groups = replyStatusPattern().firstMatchCaptureGroups(output);
+    if (!groups || groups->empty()) {
+        return std::nullopt;
+    }
+    return std::move(groups->front());
 }
 
 } // namespace lumra

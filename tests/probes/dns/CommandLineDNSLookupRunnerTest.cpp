@@ -59,9 +59,10 @@ TEST(DNSLookupTest, ReadsTheQueryTimeFromCleanAndFailingRuns) {
 }
 
 // A resolver that never answers, in lumra-systool's words (captured) and in
-// dig 9.10's: a failed lookup. SERVFAIL is an answer with a query time, so
-// it is timed like any other.
-TEST(DNSLookupTest, ASilentResolverFailsTheLookupAndSERVFAILIsTimed) {
+// dig 9.10's, and one that answers anything but NOERROR, in lumra-systool's
+// words and dig 9.18's: a failed lookup, with no latency, though dig timed
+// the reply.
+TEST(DNSLookupTest, ASilentResolverOrAReplyOtherThanNOERRORFailsTheLookup) {
     VirtualClockRunLoop loop;
     const std::string faults = "systool/captured/faults/";
     struct Case {
@@ -69,12 +70,16 @@ TEST(DNSLookupTest, ASilentResolverFailsTheLookupAndSERVFAILIsTimed) {
         int exitStatus;
         DNSLookupOutcome expected;
     };
+    const DNSLookupOutcome failed{std::nullopt, false};
     const std::vector<Case> cases{
-        {fixture(faults + "dig_+time=1_+tries=1_fault.lumra.test.silent.txt"), 9,
-         DNSLookupOutcome{std::nullopt, false}},
-        {fixture("dig/timed-out.txt"), 9, DNSLookupOutcome{std::nullopt, false}},
-        {fixture(faults + "dig_+time=1_+tries=1_fault.lumra.test.servfail.txt"), 0,
-         DNSLookupOutcome{0, true}},
+        {fixture(faults + "dig_+time=1_+tries=1_fault.lumra.test.silent.txt"), 9, failed},
+        {fixture("dig/timed-out.txt"), 9, failed},
+        {fixture(faults + "dig_+time=1_+tries=1_fault.lumra.test.servfail.txt"), 0, failed},
+        {fixture("dig/servfail.txt"), 0, failed},
+        {fixture("dig/nxdomain.txt"), 0, failed},
+        {fixture("dig/refused.txt"), 0, failed},
+        {fixture("dig/noerror.txt"), 0, DNSLookupOutcome{0, true}},
+        {fixture("dig/answer.txt"), 0, DNSLookupOutcome{23, true}},
     };
     for (const Case& c : cases) {
         auto runner = std::make_shared<test::FakeCommandRunner>();

@@ -3,6 +3,8 @@
 #include "tests/probes/parsers/ParserCases.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 namespace lumra {
 namespace {
@@ -46,6 +48,50 @@ const CaseTableRegistration registration{"parseDigQueryTime", checkDigQueryTimeC
 
 TEST(DigQueryTimeParserTest, ReadsTheQueryTimeOrReportsItMissing) {
     checkDigQueryTimeCases();
+}
+
+struct DigReplyStatusCase {
+    ToolOutput output;
+    std::optional<std::string> expected;
+};
+
+// Real dig (9.10 and 9.18) and lumra-systool's dig print the status the same
+// way, and time every reply whatever it says.
+std::vector<DigReplyStatusCase> digReplyStatusCases() {
+    const std::string captured = "systool/captured/faults/";
+    return {
+        {fixture("dig/answer.txt"), "NOERROR"},
+        {fixture("dig/cached-answer.txt"), "NOERROR"},
+        {fixture("dig/noerror.txt"), "NOERROR"},
+        {fixture("dig/servfail.txt"), "SERVFAIL"},
+        {fixture("dig/nxdomain.txt"), "NXDOMAIN"},
+        {fixture("dig/refused.txt"), "REFUSED"},
+        {fixture(captured + "dig_+time=1_+tries=1_fault.lumra.test.servfail.txt"), "SERVFAIL"},
+        {fixture("dig/timed-out.txt"), std::nullopt},
+        {fixture(captured + "dig_+time=1_+tries=1_fault.lumra.test.silent.txt"), std::nullopt},
+        {inlineOutput("the query time alone", ";; Query time: 17 msec\n"), std::nullopt},
+        {inlineOutput("a number dig has no name for",
+                      ";; ->>HEADER<<- opcode: QUERY, status: RESERVED11, id: 7\n"),
+         "RESERVED11"},
+        {inlineOutput("a status outside the header line",
+                      "a.test. 60 IN TXT \";; ->>HEADER<<- status: NOERROR\"\n"),
+         std::nullopt},
+        {inlineOutput("a header without a status", ";; ->>HEADER<<- opcode: QUERY, id: 7\n"),
+         std::nullopt},
+    };
+}
+
+void checkDigReplyStatusCases() {
+    for (const DigReplyStatusCase& c : digReplyStatusCases()) {
+        SCOPED_TRACE(c.output.description);
+        EXPECT_EQ(parseDigReplyStatus(c.output.text), c.expected);
+    }
+}
+
+const CaseTableRegistration statusRegistration{"parseDigReplyStatus", checkDigReplyStatusCases};
+
+TEST(DigQueryTimeParserTest, ReadsTheStatusOfTheReplyFromItsHeaderLine) {
+    checkDigReplyStatusCases();
 }
 
 } // namespace
