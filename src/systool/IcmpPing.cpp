@@ -116,6 +116,17 @@ std::string statisticsText(const std::string& host, const Statistics& s,
     return out + "\n";
 }
 
+// COUNT x the wait plus the intervals between the echoes, saturated far
+// beyond any run (counts and waits as large as iputils takes would overflow).
+Clock::duration wholeWait(long count, microseconds wait) {
+    constexpr double longestSeconds = 1e9;
+    const double seconds =
+        static_cast<double>(count) * std::chrono::duration<double>(wait).count() +
+        static_cast<double>(count - 1) * std::chrono::duration<double>(kInterval).count();
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(std::min(seconds, longestSeconds)));
+}
+
 } // namespace
 
 std::string roundTripText(microseconds time) {
@@ -283,23 +294,30 @@ std::optional<int> pingOverDatagramSocket(const IcmpPingRequest& request) {
         return true;
     };
 
+    // The closing wait is settled when the last echo goes, as iputils settles
+    // it: the -W wait when no reply has come by then, else two of the longest
+    // round trips but at least the interval. A reply counts only within it,
+    // so a late one cannot stretch it; and it never runs past the whole wait
+    // the command line gives (each echo's wait and the intervals between
+    // them), which the caller's time-out is built on.
+    const Clock::duration whole = wholeWait(count, request.wait);
+    Clock::time_point closing = start + whole;
     long next = 1;
     while (true) {
         if (next <= count && Clock::now() >= start + (next - 1) * kInterval) {
             send(next++);
+            if (next > count) {
+                const Clock::duration wait =
+                    stats.received > 0
+                        ? std::max<Clock::duration>(2 * microseconds(stats.maximum), kInterval)
+                        : Clock::duration(request.wait);
+                closing = std::min(lastSend + wait, start + whole);
+            }
         }
         if (stats.received + stats.errors >= count) {
             break;
         }
-        Clock::time_point until;
-        if (next <= count) {
-            until = start + (next - 1) * kInterval;
-        } else if (stats.received > 0) {
-            until =
-                lastSend + std::max<Clock::duration>(2 * microseconds(stats.maximum), kInterval);
-        } else {
-            until = lastSend + request.wait;
-        }
+        const Clock::time_point until = next <= count ? start + (next - 1) * kInterval : closing;
         const auto now = Clock::now();
         if (now >= until) {
             if (next > count) {

@@ -1,8 +1,10 @@
 // ping over an ICMP datagram socket, where net.ipv4.ping_group_range lets
 // this user open one: the echoes are sent from this process, with iputils
-// ping's schedule (one a second), waits (-W without any reply, else two of
-// the longest round trips but at least a second after the last echo) and
-// output (reply lines, summary, loss and rtt lines, exit codes 0, 1, 2).
+// ping's schedule (one a second), closing wait (settled as the last echo
+// goes: -W when no reply has come by then, else two of the longest round
+// trips but at least a second; a reply counts only within it) and output
+// (reply lines, summary, loss and rtt lines, exit codes 0, 1, 2). It ends
+// by COUNT x -W plus a second between echoes, whatever comes back.
 #pragma once
 
 #include <chrono>

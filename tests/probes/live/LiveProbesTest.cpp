@@ -1,8 +1,12 @@
 // The probes through the real runner, lumra-systool and the kernel, in a
 // client namespace whose default route leads to a router namespace at
-// 10.213.0.1 and whose resolver is a server this test starts on 127.0.0.1.
+// 10.213.0.1 and whose resolver is a server this test starts on 127.0.0.1;
+// and the DNS and ping monitors' polls over them where a reading is at stake.
 #include "concurrency/RunLoop.h"
+#include "concurrency/Sleep.h"
 #include "concurrency/Spawn.h"
+#include "monitoring/dns/DNSMonitor.h"
+#include "monitoring/ping/PingMonitor.h"
 #include "probes/dns/CommandLineDNSLookupRunner.h"
 #include "probes/ping/CommandLinePingProbeRunner.h"
 #include "probes/runner/ShellCommandRunner.h"
@@ -141,6 +145,191 @@ TEST_F(LiveProbesTest, CancellingAPingLeavesNoPingBehind) {
     handle.cancel();
     EXPECT_EQ(loop.await(handle, 5s), PingProbeMeasurement::failed());
     EXPECT_TRUE(loop.runUntil([] { return processesWith("10.213.0.77") == 0; }, 5s));
+}
+
+// What a monitor publishes after its first poll; the monitor is stopped then.
+template <class Monitor, class Read>
+auto firstPoll(RunLoop& loop, const std::shared_ptr<Monitor>& monitor, Read read) {
+    monitor->start();
+    EXPECT_TRUE(loop.runUntil([&] { return read().has_value(); }, 20s)) << "nothing published";
+    monitor->stop();
+    return read();
+}
+
+std::shared_ptr<ShellCommandRunner> runnerWithDig(const std::string& dig) {
+    auto executed = makeStandInExecutables(kSystoolPath);
+    executed["/usr/bin/dig"] = dig;
+    return std::make_shared<ShellCommandRunner>(makeAllowedExecutables(), executed);
+}
+
+// dig times every reply it prints, whatever its status; only a NOERROR one is
+// a lookup that worked. Each reply through the DNS monitor's poll, with
+// lumra-systool's dig and with the real one: what it publishes and its grade.
+TEST_F(LiveProbesTest, OnlyANOERRORReplyIsPublishedAsAWorkingLookupWithEitherDig) {
+    test::ProcessOptions options;
+    options.errors = test::ErrorOutput::kept;
+    test::Subprocess server("/usr/bin/python3",
+                            {"python3", LUMRA_DIG_TEST_SERVER, "127.0.0.1", "53"}, options);
+    ASSERT_TRUE(server.waitForOutput("port 53", 10s));
+    struct Case {
+        const char* name;
+        bool works;
+    };
+    const std::vector<Case> cases{{"www.probe.test", true},
+                                  {"servfail.probe.test", false},
+                                  {"nxhost.probe.test", false},
+                                  {"refused.probe.test", false}};
+    for (const std::string dig : {kSystoolPath, "/usr/bin/dig"}) {
+        for (const Case& c : cases) {
+            DNSMonitor::Configuration configuration;
+            configuration.pollInterval = 600;
+            configuration.testDomains = {c.name};
+            auto monitor = DNSMonitor::create(
+                std::make_shared<CommandLineDNSLookupRunner>(runnerWithDig(dig)),
+                std::make_shared<TaskSleeper>(), [] { return std::chrono::system_clock::now(); },
+                configuration);
+            const std::optional<DNSResult> result =
+                firstPoll(loop, monitor, [&] { return monitor->latestResult().get(); });
+            ASSERT_TRUE(result) << dig << " " << c.name;
+            const SignalQuality grade = monitor->dnsQuality().get();
+            std::printf("figure: %s %s: didSucceed %d, latency %s ms, grade %s\n", dig.c_str(),
+                        c.name, result->didSucceed,
+                        result->latencyMilliseconds
+                            ? std::to_string(*result->latencyMilliseconds).c_str()
+                            : "none",
+                        std::string(rawValue(grade)).c_str());
+            EXPECT_EQ(result->didSucceed, c.works) << dig << " " << c.name;
+            EXPECT_EQ(result->latencyMilliseconds.has_value(), c.works) << dig << " " << c.name;
+            EXPECT_EQ(grade, DNSMonitor::gradeOf(*result)) << dig << " " << c.name;
+            if (!c.works) {
+                EXPECT_EQ(grade, SignalQuality::poor) << dig << " " << c.name;
+            }
+        }
+    }
+}
+
+// A router namespace that answers echoes late: the kernel's own replies off
+// there, and delayed_echo.py answering each after the delay but the dropped
+// ones. The client's ping_group_range chooses lumra-systool's ping path.
+class SlowRouterTest : public LiveProbesTest {
+protected:
+    void SetUp() override {
+        LiveProbesTest::SetUp();
+        savedRange = readFile(kRangePath);
+        ASSERT_TRUE(inRouter({"sysctl", "-qw", "net.ipv4.icmp_echo_ignore_all=1"}));
+    }
+    void TearDown() override {
+        responder.reset();
+        inRouter({"sysctl", "-qw", "net.ipv4.icmp_echo_ignore_all=0"});
+        if (!savedRange.empty())
+            std::ofstream(kRangePath) << savedRange;
+    }
+
+    static bool inRouter(std::vector<std::string> command) {
+        std::vector<std::string> argv{"ip", "netns", "exec", LUMRA_LIVE_ROUTER_NS};
+        argv.insert(argv.end(), command.begin(), command.end());
+        return test::runProgram(LUMRA_IP_PROGRAM, argv, {}, 10s).exitCode == 0;
+    }
+
+    void answerAfter(const std::string& seconds, const std::string& dropped) {
+        responder.reset();
+        test::ProcessOptions options;
+        options.input = true;
+        options.errors = test::ErrorOutput::kept;
+        responder = std::make_unique<test::Subprocess>(
+            LUMRA_IP_PROGRAM,
+            std::vector<std::string>{"ip", "netns", "exec", LUMRA_LIVE_ROUTER_NS, "python3",
+                                     LUMRA_DELAYED_ECHO, seconds, "--drop=" + dropped},
+            options);
+        ASSERT_EQ(responder->readLine(10s), "ready");
+    }
+
+    // "datagram": lumra-systool's own ICMP datagram socket; "iputils": the
+    // group range admits nobody, so it hands over to iputils ping.
+    static void choosePath(const std::string& path) {
+        std::ofstream(kRangePath) << (path == "datagram" ? "0 2147483647\n" : "1 0\n");
+    }
+
+    // The router's result of the ping monitor's first poll, with the
+    // application's configuration (two echoes, 1.5 s, grace 0.5 s).
+    PingResult routerPoll() {
+        PingMonitor::Configuration configuration;
+        configuration.pollInterval = 600;
+        configuration.internetTarget = "10.213.0.1";
+        auto monitor = PingMonitor::create(
+            std::make_shared<CommandLinePingProbeRunner>(
+                runner, 2, 0.5, [] { return std::optional<std::string>(); }),
+            std::make_shared<TaskSleeper>(), [] { return std::chrono::system_clock::now(); },
+            configuration);
+        const std::optional<PingResult> result =
+            firstPoll(loop, monitor, [&] { return monitor->routerResult().get(); });
+        return result.value_or(PingResult{});
+    }
+
+    static std::string readFile(const char* path) {
+        std::ifstream file(path);
+        return std::string((std::istreambuf_iterator<char>(file)), {});
+    }
+
+    static constexpr const char* kRangePath = "/proc/sys/net/ipv4/ping_group_range";
+    std::string savedRange;
+    std::unique_ptr<test::Subprocess> responder;
+};
+
+// A reply counts when it comes within the wait the command line gives: the
+// -W wait after the last echo when none had come by then, as iputils ping
+// reads it. With a round trip of 1.8 s and the second echo lost, the first
+// reply comes 0.8 s after the last echo: one reply, 50 % loss, its round
+// trip as latency. With 2.0 s and nothing lost, the second reply comes 2 s
+// after the last echo, past the 1.5-s wait: 50 % on both paths too.
+TEST_F(SlowRouterTest, AReplyWithinTheWaitCountsOnBothPingPaths) {
+    struct Case {
+        const char* delay;
+        const char* dropped;
+        double roundTrip;
+    };
+    for (const Case& c : std::vector<Case>{{"1.8", "2", 1800}, {"2.0", "", 2000}}) {
+        answerAfter(c.delay, c.dropped);
+        for (const std::string path : {"datagram", "iputils"}) {
+            choosePath(path);
+            const PingResult router = routerPoll();
+            std::printf(
+                "figure: round trip %s s, dropped {%s}, %s path: didSucceed %d, loss "
+                "%g %%, latency %s ms\n",
+                c.delay, c.dropped, path.c_str(), router.didSucceed, router.packetLossPercent,
+                router.latencyMilliseconds ? std::to_string(*router.latencyMilliseconds).c_str()
+                                           : "none");
+            const std::string what = std::string(c.delay) + " s, " + path;
+            EXPECT_TRUE(router.didSucceed) << what;
+            EXPECT_EQ(router.packetLossPercent, 50.0) << what;
+            // The first echo's round trip, which comes before the wait ends.
+            EXPECT_GE(router.latencyMilliseconds.value_or(0), c.roundTrip) << what;
+            EXPECT_LT(router.latencyMilliseconds.value_or(0), 2500) << what;
+        }
+    }
+}
+
+// Two of the longest round trips after the last echo can outlast what the
+// command line gives in all (two waits of 0.3 s and the second between the
+// echoes), on which the runner's time-out is built: lumra-systool's ping
+// ends by then, so the reply that came is read rather than killed with it.
+TEST_F(SlowRouterTest, TheDatagramPathEndsWithinTheWholeWaitOfItsCommandLine) {
+    answerAfter("0.9", "2");
+    choosePath("datagram");
+    const auto started = std::chrono::steady_clock::now();
+    const PingProbeMeasurement measurement = await(pingProbe.ping("10.213.0.1", 0.3));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    std::printf("figure: round trip 0.9 s, -W 300, dropped {2}: loss %g %%, latency %s ms, "
+                "%lld ms\n",
+                measurement.packetLossPercent,
+                measurement.latencyMilliseconds
+                    ? std::to_string(*measurement.latencyMilliseconds).c_str()
+                    : "none",
+                static_cast<long long>(took.count()));
+    EXPECT_TRUE(measurement.didSucceed);
+    EXPECT_EQ(measurement.packetLossPercent, 50.0);
+    EXPECT_GE(measurement.latencyMilliseconds.value_or(0), 900);
 }
 
 } // namespace
