@@ -109,7 +109,8 @@ MenuBarController::MenuBarController(
       m_colorfulIconSettingsProvider(std::move(colorfulIconSettingsProvider)),
       m_hosting(std::move(hosting)), m_popover(std::make_unique<PopoverWindow>()) {
     m_popover->setOnDidClose([this] { popoverDidClose(); });
-    addSettingsShortcut(m_popover.get(), m_hosting.openSettings);
+    // The popover owns the shortcut and the controller owns the popover.
+    addSettingsShortcut(m_popover.get(), [this] { openSettingsWindow(); });
 }
 
 MenuBarController::~MenuBarController() {
@@ -170,7 +171,10 @@ void MenuBarController::installStatusItem() {
         if (auto self = weakSelf.lock())
             self->togglePopover(point);
     };
-    actions.onOpenSettings = m_hosting.openSettings;
+    actions.onOpenSettings = [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->openSettingsWindow();
+    };
     actions.onQuit = [weakSelf] {
         if (auto self = weakSelf.lock())
             self->quitApplication();
@@ -289,7 +293,7 @@ std::unique_ptr<ToolWindow> MenuBarController::makeToolWindow(const ToolWindowSp
                                                               QWidget* view) {
     auto window = std::make_unique<ToolWindow>(spec, view, m_hosting.userDefaults);
     releaseMemoryWhenClosed(window.get());
-    addSettingsShortcut(window.get(), m_hosting.openSettings);
+    addSettingsShortcut(window.get(), [this] { openSettingsWindow(); });
     return window;
 }
 
@@ -302,6 +306,15 @@ void MenuBarController::openToolWindow(std::unique_ptr<ToolWindow>& window,
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void MenuBarController::openSettingsWindow() {
+    // Closed first, as for a tool window: the window comes up uncovered and
+    // takes the keys.
+    if (m_popover->isShown())
+        closePopover();
+    if (m_hosting.openSettings)
+        m_hosting.openSettings();
 }
 
 void MenuBarController::openWiFiRadarWindow() {

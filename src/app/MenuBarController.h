@@ -60,6 +60,8 @@ public:
     void openSpeedTestWindow();
     void openChannelScanWindow();
     void openDiagnosticsExportWindow();
+    // Closes the popover and opens or fronts the Settings window.
+    void openSettingsWindow();
     void quitApplication();
     // Closes the popover, removes the click monitors and the status item;
     // tool windows stay as they are.

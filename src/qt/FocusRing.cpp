@@ -1,5 +1,6 @@
 #include "qt/FocusRing.h"
 
+#include "qt/KeyboardFocus.h"
 #include "qt/Palette.h"
 
 #include <QGuiApplication>
@@ -26,7 +27,7 @@ void paintFocusRing(QPainter& painter, const QRectF& rect, double radius) {
 }
 
 bool showsFocusRing(const QWidget* widget) {
-    return widget->hasFocus();
+    return widget->hasFocus() && !focusCameFromPointer(widget);
 }
 
 } // namespace lumra

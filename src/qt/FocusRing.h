@@ -17,8 +17,9 @@ inline constexpr double focusRingWidth = 2.0;
 // the height or more draws a capsule).
 void paintFocusRing(QPainter& painter, const QRectF& rect, double radius);
 
-// Whether widget shows its ring now. The kit's controls take focus from the
-// keyboard only (Tab), so focus itself is the sign.
+// Whether widget shows its ring now: while it has focus, unless that came
+// with a pointer's click (the kit's controls take focus from no click
+// themselves, but a page a click opens gives its first control focus).
 bool showsFocusRing(const QWidget* widget);
 
 } // namespace lumra

@@ -1,5 +1,6 @@
 #include "qt/KitAccessibility.h"
 
+#include "qt/KeyboardFocus.h"
 #include "qt/KitButton.h"
 #include "qt/LinkButton.h"
 
@@ -55,7 +56,7 @@ public:
         // Synchronously, as a pointer's release would; the button may be gone
         // afterwards.
         if (button()->isEnabled())
-            button()->click();
+            runAsKeyboardActivation([this] { button()->click(); });
     }
 
 private:

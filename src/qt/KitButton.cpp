@@ -1,6 +1,7 @@
 #include "qt/KitButton.h"
 
 #include "qt/FocusRing.h"
+#include "qt/KeyboardFocus.h"
 #include "qt/KitAccessibility.h"
 #include "qt/SymbolRegistry.h"
 
@@ -13,6 +14,7 @@ namespace lumra {
 KitButton::KitButton(KitButtonStyle style, const QString& text, QWidget* parent)
     : QAbstractButton(parent), m_style(std::move(style)) {
     installKitAccessibility();
+    installKitKeyboard(this);
     setText(text);
     setFont(m_style.font);
     setCursor(Qt::PointingHandCursor);

@@ -1,6 +1,7 @@
 #include "qt/LinkButton.h"
 
 #include "qt/FocusRing.h"
+#include "qt/KeyboardFocus.h"
 #include "qt/KitAccessibility.h"
 #include "qt/Palette.h"
 
@@ -11,6 +12,7 @@ namespace lumra {
 LinkButton::LinkButton(const QString& text, QWidget* parent) : QPushButton(parent) {
     // The text is set here, once the factory is there.
     installKitAccessibility();
+    installKitKeyboard(this);
     setText(text);
     setFlat(true);
     setCursor(Qt::PointingHandCursor);

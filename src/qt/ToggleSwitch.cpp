@@ -1,6 +1,7 @@
 #include "qt/ToggleSwitch.h"
 
 #include "qt/FocusRing.h"
+#include "qt/KeyboardFocus.h"
 #include "qt/KitAccessibility.h"
 #include "qt/Palette.h"
 
@@ -11,6 +12,7 @@ namespace lumra {
 
 ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
     installKitAccessibility();
+    installKitKeyboard(this);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);

@@ -128,6 +128,9 @@ TEST_F(PopoverTest, CtrlCommaOpensSettingsFromThePopoverAndTheToolWindows) {
     pressCtrlComma(&menuBar().popover());
     ASSERT_NE(delegate->settingsWindow(), nullptr);
     EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+    // As a tool window does, Settings closes the popover, which would cover it.
+    EXPECT_FALSE(menuBar().isPopoverShown());
+    EXPECT_FALSE(delegate->lifecycleController()->isPopoverPresented().get());
     delegate->settingsWindow()->close();
 
     menuBar().openChannelScanWindow();
@@ -136,9 +139,11 @@ TEST_F(PopoverTest, CtrlCommaOpensSettingsFromThePopoverAndTheToolWindows) {
     // The tray menu's entry opens the same window.
     QWidget* settings = delegate->settingsWindow();
     settings->close();
+    menuBar().showPopover();
     statusItem().actions.onOpenSettings();
     EXPECT_EQ(delegate->settingsWindow(), settings);
     EXPECT_TRUE(settings->isVisible());
+    EXPECT_FALSE(menuBar().isPopoverShown());
 }
 
 TEST_F(PopoverTest, EscapeClosesIt) {

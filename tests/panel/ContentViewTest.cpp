@@ -495,6 +495,63 @@ TEST(PanelKeyboard, TabMovesAVisibleFocusInReadingOrder) {
     test::saveScreen(view.get(), "panel-focus-dashboard");
 }
 
+QString controlName(const QWidget* control) {
+    const auto* button = qobject_cast<const QAbstractButton*>(control);
+    return control->accessibleName().isEmpty() && button ? button->text()
+                                                         : control->accessibleName();
+}
+
+TEST(PanelKeyboard, EveryPageChangeFocusesThePagesFirstControlWithTheRingAfterAKey) {
+    PanelFixture f;
+    f.run(20);
+    auto view = f.makeView();
+    showAndSettle(f, *view);
+    QApplication::setActiveWindow(view.get());
+    struct Step {
+        const char* press;
+        Qt::Key key;
+        PanelRoute page;
+        const char* focused;
+    };
+    const Step steps[] = {
+        {"Open Toolbox", Qt::Key_Return, PanelRoute::toolbox, "Back to Main"},
+        {"Connection Monitor", Qt::Key_Enter, PanelRoute::connectionMonitor, "Back to Toolbox"},
+        {"Back to Toolbox", Qt::Key_Return, PanelRoute::toolbox, "Back to Main"},
+        {"Captive Portal", Qt::Key_Space, PanelRoute::captivePortal, "Back to Toolbox"},
+        {"Back to Toolbox", Qt::Key_Enter, PanelRoute::toolbox, "Back to Main"},
+        {"Back to Main", Qt::Key_Return, PanelRoute::dashboard, "Open Toolbox"},
+        {"Open Settings", Qt::Key_Return, PanelRoute::settings, "Back to Main"},
+        {"Back to Main", Qt::Key_Space, PanelRoute::dashboard, "Open Toolbox"},
+    };
+    for (const Step& step : steps) {
+        QAbstractButton* button = buttonNamed(view->currentPage(), step.press);
+        ASSERT_NE(button, nullptr) << step.press;
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, step.key,
+                        step.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        test::processQueuedEvents();
+        ASSERT_EQ(view->activePanel(), step.page) << step.press;
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << step.press;
+        EXPECT_TRUE(view->currentPage()->isAncestorOf(focused)) << step.press;
+        EXPECT_EQ(controlName(focused), step.focused) << step.press;
+        EXPECT_TRUE(showsFocusRing(focused)) << step.press;
+    }
+    // After a pointer's click the focus moves the same way, without a ring.
+    QTest::mouseClick(buttonNamed(view->currentPage(), "Open Toolbox"), Qt::LeftButton);
+    test::processQueuedEvents();
+    ASSERT_EQ(view->activePanel(), PanelRoute::toolbox);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(controlName(focused), "Back to Main");
+    EXPECT_FALSE(showsFocusRing(focused));
+    test::saveScreen(view.get(), "panel-toolbox-after-click");
+    // The next Tab goes on from there, with the ring.
+    QTest::keyClick(focused, Qt::Key_Tab);
+    EXPECT_EQ(controlName(QApplication::focusWidget()), "Wi-Fi Radar");
+    EXPECT_TRUE(showsFocusRing(QApplication::focusWidget()));
+}
+
 TEST(PanelSprings, ChangesCrossFadeAlongTheirSpringAndThenNothingRuns) {
     PanelFixture f;
     f.run(20);

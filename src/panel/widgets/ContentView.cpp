@@ -7,6 +7,7 @@
 #include "platform/bundle/Bundle.h"
 #include "qt/CrossFade.h"
 #include "qt/DeferredRefresh.h"
+#include "qt/KeyboardFocus.h"
 #include "qt/KitFonts.h"
 #include "qt/LocaleDateFormat.h"
 #include "qt/LocaleNumberFormat.h"
@@ -134,6 +135,8 @@ void ContentView::showPanel(PanelRoute route) {
     }
     setPage(buildPage(route));
     m_scroll->verticalScrollBar()->setValue(0);
+    // Tab and screen readers go on from the new page's start.
+    focusFirstControl(m_page, activationFocusReason());
     m_router.showPanel(route);
     m_crossFade->start(pageChangeSpring);
 }

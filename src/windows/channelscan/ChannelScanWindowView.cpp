@@ -4,6 +4,7 @@
 #include "qt/CardFrame.h"
 #include "qt/DeferredRefresh.h"
 #include "qt/FittingLabel.h"
+#include "qt/KeyboardFocus.h"
 #include "qt/KitFonts.h"
 #include "qt/LocaleNumberFormat.h"
 #include "qt/Palette.h"
@@ -308,6 +309,8 @@ void ChannelScanWindowView::rebuildRows(const ChannelScanWindowModel& model) {
 }
 
 void ChannelScanWindowView::refresh() {
+    // The scan button that shows takes the focus of the one that hides.
+    const FocusHandOver handOver{m_emptyButton, m_headerButton};
     const ChannelScanWindowModel model = currentModel();
     const bool hasResult = model.layout == ChannelScanLayout::resultIdle ||
                            model.layout == ChannelScanLayout::resultScanning;

@@ -4,6 +4,7 @@
 #include "qt/CardFrame.h"
 #include "qt/DeferredRefresh.h"
 #include "qt/FittingLabel.h"
+#include "qt/KeyboardFocus.h"
 #include "qt/KitFonts.h"
 #include "qt/LocaleNumberFormat.h"
 #include "qt/Palette.h"
@@ -287,6 +288,8 @@ void SpeedTestWindowView::runButtonAction() {
 }
 
 void SpeedTestWindowView::refresh() {
+    // The run button that shows takes the focus of the one that hides.
+    const FocusHandOver handOver{m_emptyButton, m_headerButton};
     const SpeedTestWindowModel model = currentModel();
     const bool results = model.layout == SpeedTestLayout::results;
     const QString buttonTitle = qText(model.buttonTitle);

@@ -33,6 +33,13 @@ reach nothing but 127.0.0.1 and the X server's abstract socket is private. Scena
           through the tray shows real latency and DNS figures and sparklines
           of several points, read from the application's accessibility tree
           over AT-SPI.
+  keyboard-pages
+          trayer as the tray host: Return, keypad Enter and Space walk
+          every popover page; after each change the new page's first
+          control has the focus (read over AT-SPI) and its ring shows, none
+          after a click; Ctrl+, opens Settings and closes the popover; in
+          Channel Scan, Return on "Scan Now" gives "Cancel" the focus and
+          "Scan Now" gets it back when the scan ends.
   assistive
           trayer as the tray host: the popover's monitoring switch, toggled
           as a screen reader does (AT-SPI doAction(0)), changes the stored
@@ -710,6 +717,142 @@ def scenario_keyboard(desktop):
     expect_clean_exit(app, known_pids(desktop))
 
 
+def focused_object(pyatspi):
+    """(name, extents, object path) of the innermost showing object of the
+    application that has keyboard focus, or None."""
+    application = lumra_accessible(pyatspi)
+    found, stack = [], [application] if application is not None else []
+    while stack:
+        node = stack.pop()
+        try:
+            state = node.getState()
+            if state.contains(pyatspi.STATE_FOCUSED) and state.contains(pyatspi.STATE_SHOWING):
+                e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                found.append((node.name, (e.x, e.y, e.width, e.height), node.path))
+            stack.extend(node[i] for i in range(node.childCount))
+        except Exception:
+            continue
+    return min(found, key=lambda f: f[1][2] * f[1][3]) if found else None
+
+
+def key(name):
+    subprocess.run(["xdotool", "key", name], check=True)
+    time.sleep(0.5)
+
+
+def tab_to(pyatspi, name):
+    """Presses Tab until the control called name has the focus."""
+    for _ in range(20):
+        focused = focused_object(pyatspi)
+        if focused and focused[0] == name:
+            return focused
+        key("Tab")
+    fail(f"Tab never reached {name!r}")
+
+
+def expect_focus(pyatspi, desktop, name, ring, where):
+    """Waits until the control called name has the focus, and checks that
+    its ring shows (or not)."""
+    deadline = time.monotonic() + 10
+    focused = focused_object(pyatspi)
+    while (focused is None or focused[0] != name) and time.monotonic() < deadline:
+        time.sleep(0.2)
+        focused = focused_object(pyatspi)
+    if focused is None or focused[0] != name:
+        fail(f"{where}: focus on {focused}, not on {name!r}")
+    time.sleep(0.5)
+    pixels = ring_pixels(root_pixels(desktop, "desktop-keys-focus"), focused[1])
+    if ring and pixels < 3 or not ring and pixels > 1:
+        fail(f"{where}: {name!r} at {focused[1]} shows {pixels} of 4 ring pixels, ring expected: {ring}")
+    print(f"{where}: focus on {name!r}, {pixels} of 4 ring pixels")
+
+
+def focus_gains_during(pyatspi, action, seconds):
+    """The object paths of the objects that gain focus, in order, from action
+    to seconds after it, as AT-SPI reports them (a name read afterwards
+    would be the object's name by then)."""
+    from gi.repository import GLib
+    gained = []
+
+    def listener(event):
+        if event.detail1:
+            gained.append(event.source.path)
+
+    def act():
+        action()
+        GLib.timeout_add(int(seconds * 1000), lambda: pyatspi.Registry.stop() and False)
+        return False
+    pyatspi.Registry.registerEventListener(listener, "object:state-changed:focused")
+    # The application hears of the listener over the bus first.
+    GLib.timeout_add(1000, act)
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(listener, "object:state-changed:focused")
+    return gained
+
+
+def scenario_keyboard_pages(desktop):
+    # Return and keypad Enter press every control Space does; after each
+    # page change of the popover the first control of the new page has the
+    # focus, with its ring after a key and without after a click; in Channel
+    # Scan the button that takes Scan Now's place takes its focus; Ctrl+,
+    # closes the popover as it opens Settings.
+    import pyatspi
+
+    wait_for_accessibility_registry(desktop)
+    app = start_app(desktop, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+    shown = open_popover_from_tray(app)
+    wait_for(lambda: showing_named(pyatspi, "Quit"), 30, "the popover's controls")
+    time.sleep(1)
+    steps = [("Open Toolbox", "Return", "Back to Main", "the toolbox"),
+             ("Connection Monitor", "KP_Enter", "Back to Toolbox", "Connection Monitor"),
+             ("Back to Toolbox", "Return", "Back to Main", "the toolbox from Connection Monitor"),
+             ("Captive Portal", "Return", "Back to Toolbox", "Captive Portal"),
+             ("Back to Toolbox", "KP_Enter", "Back to Main", "the toolbox from Captive Portal"),
+             ("Back to Main", "Return", "Open Toolbox", "the dashboard"),
+             ("Open Settings", "Return", "Back to Main", "the settings page"),
+             ("Back to Main", "space", "Open Toolbox", "the dashboard from the settings page")]
+    for pressed, pressed_with, first, page in steps:
+        tab_to(pyatspi, pressed)
+        key(pressed_with)
+        expect_focus(pyatspi, desktop, first, True, f"{pressed_with} on {pressed!r}: {page}")
+    desktop.screenshot("desktop-keys-dashboard")
+    press(pyatspi, "Open Toolbox", shown)
+    expect_focus(pyatspi, desktop, "Back to Main", False, "a click on 'Open Toolbox': the toolbox")
+    key("Return")
+    expect_focus(pyatspi, desktop, "Open Toolbox", True, "Return on 'Back to Main' after a click")
+
+    before = {w["id"] for w in windows_of(app.pid) if w["mapped"]}
+    key("ctrl+comma")
+    wait_for(lambda: app_frame(pyatspi, "Lumra Settings"), 15, "the Settings window")
+    wait_for(lambda: popover(app.pid) is None, 10, "Ctrl+, to close the popover")
+    print("Ctrl+, opened Settings and closed the popover")
+    key("ctrl+w")
+    wait_for(lambda: app_frame(pyatspi, "Lumra Settings") is None, 10, "Ctrl+W to close Settings")
+
+    open_popover_from_tray(app)
+    time.sleep(1)
+    tab_to(pyatspi, "Open Toolbox")
+    key("Return")
+    tab_to(pyatspi, "Channel Scan")
+    key("Return")
+    wait_for(lambda: app_frame(pyatspi, "Channel Scan"), 15, "the Channel Scan window")
+    wait_for(lambda: popover(app.pid) is None, 10, "the popover to close for Channel Scan")
+    time.sleep(1)
+    scan_now = tab_to(pyatspi, "Scan Now")[2]
+    # Without Wi-Fi here the scan fails at once: the header's button, "Cancel"
+    # while the scan runs, takes the place of "Scan Now" for a moment and
+    # gives it back.
+    gained = focus_gains_during(pyatspi, lambda: key("Return"), 3)
+    print(f"focus went to {gained}, 'Scan Now' is {scan_now}")
+    if len(gained) < 2 or gained[0] == scan_now or gained[-1] != scan_now:
+        fail(f"Return on 'Scan Now' did not move the focus to the header's button and back: {gained}")
+    expect_focus(pyatspi, desktop, "Scan Now", True, "Channel Scan after its scan")
+    desktop.screenshot("desktop-keys-channel-scan")
+    known = known_pids(desktop)
+    app.send_signal(signal.SIGTERM)
+    expect_clean_exit(app, known)
+
+
 def stored_defaults(desktop):
     """The application's defaults file, or {} while it has written none."""
     try:
@@ -1278,13 +1421,15 @@ def main():
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
     scenario = {"tray": scenario_tray, "sni": scenario_sni, "notify": scenario_notify,
                 "live": scenario_live, "memory": scenario_memory, "frames": scenario_frames, "hostile": scenario_hostile,
-                "keyboard": scenario_keyboard, "assistive": scenario_assistive,
+                "keyboard": scenario_keyboard, "keyboard-pages": scenario_keyboard_pages,
+                "assistive": scenario_assistive,
                 "hangup": scenario_hangup, "xgone": scenario_xgone, "panels": scenario_panels,
                 "notray": scenario_notray, "small-screen": scenario_small_screen,
                 "scaled-screen": scenario_scaled_screen}[sys.argv[1]]
     # notify too: without a tray the missing tray's own notification would
     # come beside the update's.
-    desktop = Desktop(tray=sys.argv[1] in ("tray", "live", "memory", "frames", "hostile", "keyboard", "assistive",
+    desktop = Desktop(tray=sys.argv[1] in ("tray", "live", "memory", "frames", "hostile", "keyboard",
+                                           "keyboard-pages", "assistive",
                                            "hangup", "xgone", "notify", "small-screen", "scaled-screen"))
     try:
         scenario(desktop)

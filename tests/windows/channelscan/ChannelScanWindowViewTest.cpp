@@ -5,6 +5,7 @@
 
 #include "concurrency/RunLoop.h"
 #include "qt/FittingLabel.h"
+#include "qt/FocusRing.h"
 #include "qt/LocaleNumberFormat.h"
 #include "qt/Palette.h"
 #include "qt/PlainTextLabel.h"
@@ -16,7 +17,9 @@
 #include "windows/channelscan/CongestionBar.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
 #include <chrono>
 #include <gtest/gtest.h>
 
@@ -195,6 +198,26 @@ TEST_F(ChannelScanWindowViewTest, CancelEndsAScanStartedElsewhere) {
     EXPECT_TRUE(shown("emptyButton"));
     EXPECT_EQ(child<QAbstractButton>("emptyButton")->text(), "Scan Now");
     EXPECT_FALSE(showsTextContaining("cancelled"));
+}
+
+TEST_F(ChannelScanWindowViewTest, KeysPressTheButtonAndTheButtonThatShowsTakesItsFocus) {
+    QApplication::setActiveWindow(view.get());
+    auto* empty = child<QAbstractButton>("emptyButton");
+    auto* header = child<QAbstractButton>("headerButton");
+    empty->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(empty, Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(monitor->isScanning().get());
+    ASSERT_FALSE(shown("emptyButton"));
+    // "Cancel" in the header takes the place of "Scan Now".
+    EXPECT_EQ(QApplication::focusWidget(), header);
+    EXPECT_TRUE(showsFocusRing(header));
+    QTest::keyClick(header, Qt::Key_Enter, Qt::KeypadModifier);
+    advance(3s);
+    ASSERT_FALSE(monitor->isScanning().get());
+    ASSERT_FALSE(shown("headerButton"));
+    EXPECT_EQ(QApplication::focusWidget(), empty);
+    EXPECT_TRUE(showsFocusRing(empty));
 }
 
 TEST_F(ChannelScanWindowViewTest, NoChannelsAndNoSelections) {

@@ -7,6 +7,7 @@
 #include "concurrency/Sleep.h"
 #include "qt/CapsuleBadge.h"
 #include "qt/FittingLabel.h"
+#include "qt/FocusRing.h"
 #include "qt/LocaleNumberFormat.h"
 #include "qt/Palette.h"
 #include "qt/PlainTextLabel.h"
@@ -17,8 +18,10 @@
 #include "tests/support/WidgetTesting.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDateTime>
 #include <QLabel>
+#include <QTest>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -199,6 +202,27 @@ TEST_F(SpeedTestWindowViewTest, EveryLayoutOfOneTestStartedFromTheWindow) {
     EXPECT_FALSE(shown("phaseBadge"));
     EXPECT_EQ(tileValue("downloadTile"), dash);
     EXPECT_EQ(textOf("lastTested"), "Last tested at " + dash);
+}
+
+TEST_F(SpeedTestWindowViewTest, KeysRunTheTestAndTheRunButtonThatShowsTakesTheFocus) {
+    QApplication::setActiveWindow(view.get());
+    auto* empty = child<QAbstractButton>("emptyButton");
+    empty->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(empty, Qt::Key_Return);
+    processQueuedEvents();
+    ASSERT_TRUE(monitor->isRunning().get());
+    ASSERT_FALSE(shown("emptyButton"));
+    auto* header = child<QAbstractButton>("headerButton");
+    EXPECT_EQ(QApplication::focusWidget(), header);
+    EXPECT_TRUE(showsFocusRing(header));
+    // Keypad Enter on "Cancel" before any figure: "Run Test" comes back and
+    // takes the focus.
+    QTest::keyClick(header, Qt::Key_Enter, Qt::KeypadModifier);
+    settle();
+    ASSERT_EQ(monitor->phase().get(), SpeedTestPhase::cancelled);
+    ASSERT_FALSE(shown("headerButton"));
+    EXPECT_EQ(QApplication::focusWidget(), empty);
+    EXPECT_TRUE(showsFocusRing(empty));
 }
 
 TEST_F(SpeedTestWindowViewTest, CancelEndsATestStartedElsewhereAndKeepsItsValues) {
