@@ -2,6 +2,7 @@
 
 #include "qt/KitButton.h"
 #include "qt/LinkButton.h"
+#include "qt/SparklineView.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -73,6 +74,12 @@ private:
 };
 
 QAccessibleInterface* kitAccessibleInterface(const QString& className, QObject* object) {
+    // A sparkline is a chart to assistive technology, not a filler it may skip;
+    // its name says what it shows.
+    if (className == QLatin1String("QWidget")) {
+        if (auto* sparkline = dynamic_cast<InlineSparklineView*>(object))
+            return new QAccessibleWidget(sparkline, QAccessible::Chart);
+    }
     auto* button = qobject_cast<QAbstractButton*>(object);
     if (button == nullptr)
         return nullptr;
