@@ -3,6 +3,7 @@
 #include "qt/KeyboardFocus.h"
 #include "qt/KitButton.h"
 #include "qt/LinkButton.h"
+#include "qt/SparklineView.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -73,7 +74,23 @@ private:
     }
 };
 
+// A sparkline that says what it shows is a chart to assistive technology,
+// not a filler it may pass over; an unnamed one (drawn inside a card that
+// says its figure) stays a filler.
+class SparklineAccessible final : public QAccessibleWidget {
+public:
+    explicit SparklineAccessible(QWidget* sparkline) : QAccessibleWidget(sparkline) {}
+
+    QAccessible::Role role() const override {
+        return widget()->accessibleName().isEmpty() ? QAccessible::Client : QAccessible::Chart;
+    }
+};
+
 QAccessibleInterface* kitAccessibleInterface(const QString& className, QObject* object) {
+    if (className == QLatin1String("QWidget")) {
+        if (auto* sparkline = dynamic_cast<InlineSparklineView*>(object))
+            return new SparklineAccessible(sparkline);
+    }
     auto* button = qobject_cast<QAbstractButton*>(object);
     if (button == nullptr)
         return nullptr;

@@ -3,7 +3,7 @@
 // does at once what a click does, and the state tells checkable, checked and
 // pressed. Qt's own button interface toggles a checkable button without a
 // click, so nothing that listens to clicked() hears it, and presses through
-// a click 100 ms later. Main thread.
+// a click 100 ms later. A named sparkline is a chart. Main thread.
 #pragma once
 
 namespace lumra {

@@ -1,5 +1,6 @@
 #include "qt/SparklineView.h"
 
+#include "qt/KitAccessibility.h"
 #include "qt/Palette.h"
 
 #include <QPainter>
@@ -8,6 +9,7 @@
 namespace lumra {
 
 InlineSparklineView::InlineSparklineView(QWidget* parent) : QWidget(parent) {
+    installKitAccessibility();
     setFixedSize(164, 20);
 }
 

@@ -316,12 +316,11 @@ TEST(PanelDashboard, RowsCarryTheirNamesAndValuesForAssistiveTools) {
     ASSERT_NE(dnsRow, nullptr);
     QAccessibleInterface* value = QAccessible::queryAccessibleInterface(dnsRow->valueLabel());
     ASSERT_NE(value, nullptr);
-    EXPECT_EQ(value->text(QAccessible::Name), "Lookup");
-    EXPECT_EQ(value->text(QAccessible::Description), "12.0 ms");
+    EXPECT_EQ(value->text(QAccessible::Name), "12.0 ms");
     QAccessibleInterface* trend = QAccessible::queryAccessibleInterface(dnsRow->sparkline());
-    EXPECT_EQ(trend->text(QAccessible::Name), "Lookup trend");
-    EXPECT_TRUE(trend->text(QAccessible::Description).endsWith(" samples"));
-    EXPECT_NE(trend->text(QAccessible::Description), "0 samples");
+    EXPECT_EQ(trend->role(), QAccessible::Chart);
+    EXPECT_TRUE(trend->text(QAccessible::Name).startsWith("Lookup trend of "));
+    EXPECT_TRUE(trend->text(QAccessible::Name).contains(": latest 12.0 ms, lowest "));
     QAccessibleInterface* toolbox =
         QAccessible::queryAccessibleInterface(buttonNamed(view.get(), "Open Toolbox"));
     EXPECT_EQ(toolbox->role(), QAccessible::Button);
@@ -343,9 +342,9 @@ TEST(PanelDashboard, NoWiFiAndRouterIgnored) {
     EXPECT_TRUE(f.ping->isRouterIgnored().get());
     auto* routerRow = dynamic_cast<MetricTrendRow*>(page->metricRows()[4]);
     // The value shrinks to 0.8 of its 12 px at most, then is cut; the whole
-    // text stays its accessible description.
+    // text stays its accessible name.
     QLabel* routerValue = routerRow->valueLabel();
-    EXPECT_EQ(routerValue->accessibleDescription(), "ICMP blocked");
+    EXPECT_EQ(routerValue->accessibleName(), "ICMP blocked");
     EXPECT_GE(QFontInfo(routerValue->font()).pixelSize(), 9.6 - 0.5);
     EXPECT_LT(QFontInfo(routerValue->font()).pixelSize(), 12);
     const QString shown = routerValue->text();

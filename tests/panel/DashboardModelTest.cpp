@@ -213,5 +213,53 @@ TEST(DashboardModelTest, ReadingsInTheirRows) {
     EXPECT_EQ(model.wifiHeader.bandText, "5 GHz");
 }
 
+// A sparkline is heard as its latest, lowest and highest sample, each
+// written as its row writes the value, in the locale's separators.
+TEST(DashboardModelTest, TrendSummariesWriteTheirFiguresAsTheRowDoes) {
+    std::vector<WiFiSnapshot> wifi{snapshot(), snapshot(), snapshot()};
+    wifi[0].linkRateMbps = 1190;
+    wifi[0].rssiDbm = -61;
+    wifi[1].rssiDbm = -52;
+    wifi[2].snrDb.reset();
+    std::vector<PingResult> router{ping(1234.5, 0.2, 0), ping(0.125, 0.3, 0)};
+    std::vector<PingResult> internet{ping(12.0, 1.0, 0), ping(std::nullopt, std::nullopt, 100),
+                                     ping(14.5, 2.5, 2)};
+    DashboardInput input;
+    input.isMonitoringEnabled = true;
+    input.isConnected = true;
+    input.latestSnapshot = wifi.back();
+    input.wifiHistory = wifi;
+    input.routerResult = router.back();
+    input.routerHistory = router;
+    input.internetResult = internet.back();
+    input.internetHistory = internet;
+    const NumberSeparators german{",", ".", "-"};
+    const auto model = makeDashboardModel(input, german);
+    const std::vector<std::pair<const MetricRowModel*, std::string>> cases{
+        {&model.wifiRows[0],
+         "Link Rate trend of 3 samples: latest 1201 Mbps, lowest 1190 Mbps, highest 1201 Mbps"},
+        {&model.wifiRows[1], "SNR trend of 2 samples: latest 33 dB, lowest 33 dB, highest 33 dB"},
+        {&model.wifiRows[2],
+         "Signal trend of 3 samples: latest -58 dBm, lowest -61 dBm, highest -52 dBm"},
+        {&model.latencyRows[0],
+         "Router Ping trend of 2 samples: latest 0,1 ms, lowest 0,1 ms, highest 1.234,5 ms"},
+        {&model.latencyRows[1],
+         "Internet Ping trend of 2 samples: latest 14,5 ms, lowest 12,0 ms, highest 14,5 ms"},
+        {&model.latencyRows[2],
+         "Jitter trend of 2 samples: latest 2,5 ms, lowest 1,0 ms, highest 2,5 ms"},
+        {&model.dnsRows[1], "Lookup trend: no samples"},
+    };
+    for (const auto& [row, summary] : cases) {
+        EXPECT_EQ(row->trendSummary, summary) << row->title;
+    }
+    // The latest figure is the one the row shows.
+    EXPECT_EQ(model.latencyRows[1].value, "14,5 ms");
+    // A plain row draws nothing to summarise.
+    EXPECT_EQ(model.latencyRows[3].trendSummary, "");
+    EXPECT_EQ(trendSummary("Lookup", std::vector<double>{3.0},
+                           [](double v) { return std::to_string(int(v)) + " ms"; }),
+              "Lookup trend of 1 sample: latest 3 ms, lowest 3 ms, highest 3 ms");
+}
+
 } // namespace
 } // namespace lumra

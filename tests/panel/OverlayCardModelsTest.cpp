@@ -28,6 +28,7 @@ TEST(ConnectionCard, BeforeTheFirstSample) {
     EXPECT_EQ(m.statusText, "Collecting TCP connection state counts from netstat.");
     for (const auto& row : m.rows) {
         EXPECT_TRUE(row.samples->empty());
+        EXPECT_EQ(row.trendSummary, row.title + " trend: no samples");
     }
 }
 
@@ -48,6 +49,11 @@ TEST(ConnectionCard, CountsRowsAndRange) {
         EXPECT_EQ(m.rows[i].yDomain, (ChartDomain{0, 120}));
     }
     EXPECT_EQ(m.rows[3].samples, (std::vector<double>{100, 10}));
+    // Each sparkline in words, its counts written as the rows write them.
+    EXPECT_EQ(m.rows[3].trendSummary,
+              "Total trend of 2 samples: latest 10, lowest 10, highest 100");
+    EXPECT_EQ(m.rows[0].trendSummary,
+              "Established trend of 2 samples: latest 5, lowest 5, highest 50");
     EXPECT_EQ(m.badge, (BadgeModel{"Warning", StatusColor::orange}));
     EXPECT_EQ(m.statusText, "Connection pressure is currently warning.");
     // Large counts are written without grouping.

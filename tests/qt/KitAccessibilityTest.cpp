@@ -2,6 +2,7 @@
 // does (AT-SPI's doAction(0) runs the first of actionNames()).
 #include "qt/KitButton.h"
 #include "qt/LinkButton.h"
+#include "qt/SparklineView.h"
 #include "qt/ToggleSwitch.h"
 
 #include <QAbstractButton>
@@ -118,6 +119,18 @@ TEST(KitAccessibilityTest, AButtonThatBecomesCheckableSaysSo) {
     button.setChecked(true);
     EXPECT_EQ(accessible->role(), QAccessible::PageTab);
     EXPECT_TRUE(accessible->state().selected);
+}
+
+// A sparkline that says what it shows is a chart a reader stops at; an
+// unnamed one, inside a card that says its figure, stays a filler.
+TEST(KitAccessibilityTest, ANamedSparklineIsAChart) {
+    InlineSparklineView sparkline;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&sparkline);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Client);
+    sparkline.setAccessibleName(QStringLiteral("Lookup trend: no samples"));
+    EXPECT_EQ(accessible->role(), QAccessible::Chart);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Lookup trend: no samples");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "panel/viewmodel/PanelSeries.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fmt/format.h>
 
 namespace lumra {
@@ -24,7 +26,39 @@ std::optional<double> fieldOf(const std::optional<PingResult>& result, Field fie
     return (*result).*field;
 }
 
+// A sample of a whole-number series, written as its row writes the value.
+std::function<std::string(double)> wholeWithUnit(std::string_view unit) {
+    return [unit](double value) {
+        return integerWithUnit(std::optional{std::llround(value)}, unit);
+    };
+}
+
+std::function<std::string(double)> milliseconds(const NumberSeparators& separators) {
+    return [separators](double value) {
+        return formatMetricValue(value, "ms", 1, separators);
+    };
+}
+
 } // namespace
+
+std::string trendSummary(std::string_view title, std::span<const double> samples,
+                         const std::function<std::string(double)>& figure) {
+    if (samples.empty()) {
+        return fmt::format("{} trend: no samples", title);
+    }
+    const auto [lowest, highest] = std::minmax_element(samples.begin(), samples.end());
+    return fmt::format("{} trend of {} sample{}: latest {}, lowest {}, highest {}", title,
+                       samples.size(), samples.size() == 1 ? "" : "s", figure(samples.back()),
+                       figure(*lowest), figure(*highest));
+}
+
+MetricRowModel trendRow(std::string title, std::string value, std::vector<double> samples,
+                        ChartDomain yDomain, StatusColor stroke,
+                        const std::function<std::string(double)>& figure) {
+    MetricRowModel row{std::move(title), std::move(value), std::move(samples), yDomain, stroke, {}};
+    row.trendSummary = trendSummary(row.title, *row.samples, figure);
+    return row;
+}
 
 std::optional<std::string> dashboardMessage(bool isConnected, bool hasSnapshot) {
     if (!isConnected) {
@@ -136,42 +170,61 @@ DashboardModel makeDashboardModel(const DashboardInput& input, const NumberSepar
     const auto& snapshot = input.latestSnapshot;
     const auto linkRates = linkRateHistory(input.wifiHistory);
     model.wifiRows = {
-        {"Link Rate", integerWithUnit(snapshot ? snapshot->linkRateMbps : std::nullopt, "Mbps"),
-         linkRates, linkRateChartDomain(linkRates), StatusColor::green},
-        {"SNR", integerWithUnit(snapshot ? snapshot->snrDb : std::nullopt, "dB"),
-         snrHistory(input.wifiHistory), kSNRChartDomain, StatusColor::yellow},
-        {"Signal",
-         integerWithUnit(snapshot ? std::optional{snapshot->rssiDbm} : std::nullopt, "dBm"),
-         rssiHistory(input.wifiHistory), kSignalChartDomain, StatusColor::orange},
-        {"Noise",
-         integerWithUnit(snapshot ? std::optional{snapshot->noiseFloorDbm} : std::nullopt, "dBm"),
-         noiseHistory(input.wifiHistory), kNoiseChartDomain, StatusColor::green},
+        trendRow(
+            "Link Rate", integerWithUnit(snapshot ? snapshot->linkRateMbps : std::nullopt, "Mbps"),
+            linkRates, linkRateChartDomain(linkRates), StatusColor::green, wholeWithUnit("Mbps")),
+        trendRow("SNR", integerWithUnit(snapshot ? snapshot->snrDb : std::nullopt, "dB"),
+                 snrHistory(input.wifiHistory), kSNRChartDomain, StatusColor::yellow,
+                 wholeWithUnit("dB")),
+        trendRow("Signal",
+                 integerWithUnit(snapshot ? std::optional{snapshot->rssiDbm} : std::nullopt, "dBm"),
+                 rssiHistory(input.wifiHistory), kSignalChartDomain, StatusColor::orange,
+                 wholeWithUnit("dBm")),
+        trendRow("Noise",
+                 integerWithUnit(snapshot ? std::optional{snapshot->noiseFloorDbm} : std::nullopt,
+                                 "dBm"),
+                 noiseHistory(input.wifiHistory), kNoiseChartDomain, StatusColor::green,
+                 wholeWithUnit("dBm")),
     };
 
     const auto& internet = input.internetResult;
     model.latencyRows = {
-        {"Router Ping", routerPingText(input.isRouterIgnored, input.routerResult, separators),
-         pingLatencyHistory(input.routerHistory), kRouterPingChartDomain, StatusColor::red},
-        {"Internet Ping",
-         formatMetricValue(fieldOf(internet, &PingResult::latencyMilliseconds), "ms", 1,
-                           separators),
-         pingLatencyHistory(input.internetHistory), kInternetPingChartDomain, StatusColor::orange},
-        {"Jitter",
-         formatMetricValue(fieldOf(internet, &PingResult::jitterMilliseconds), "ms", 1, separators),
-         internetJitterHistory(input.internetHistory), kJitterChartDomain, StatusColor::yellow},
+        trendRow("Router Ping",
+                 routerPingText(input.isRouterIgnored, input.routerResult, separators),
+                 pingLatencyHistory(input.routerHistory), kRouterPingChartDomain, StatusColor::red,
+                 milliseconds(separators)),
+        trendRow("Internet Ping",
+                 formatMetricValue(fieldOf(internet, &PingResult::latencyMilliseconds), "ms", 1,
+                                   separators),
+                 pingLatencyHistory(input.internetHistory), kInternetPingChartDomain,
+                 StatusColor::orange, milliseconds(separators)),
+        trendRow("Jitter",
+                 formatMetricValue(fieldOf(internet, &PingResult::jitterMilliseconds), "ms", 1,
+                                   separators),
+                 internetJitterHistory(input.internetHistory), kJitterChartDomain,
+                 StatusColor::yellow, milliseconds(separators)),
         {"Packet Loss",
          formatPercentValue(internet ? std::optional{internet->packetLossPercent} : std::nullopt, 0,
                             separators),
-         std::nullopt, std::nullopt, StatusColor::green},
+         std::nullopt,
+         std::nullopt,
+         StatusColor::green,
+         {}},
     };
 
     const auto& dns = input.dnsResult;
     model.dnsRows = {
-        {"Domain", dns ? dns->domain : std::string{kMissingValueText}, std::nullopt, std::nullopt,
-         StatusColor::green},
-        {"Lookup",
-         formatMetricValue(dns ? dns->latencyMilliseconds : std::nullopt, "ms", 1, separators),
-         dnsLatencyHistory(input.dnsHistory), kDNSLookupChartDomain, StatusColor::green},
+        {"Domain",
+         dns ? dns->domain : std::string{kMissingValueText},
+         std::nullopt,
+         std::nullopt,
+         StatusColor::green,
+         {}},
+        trendRow(
+            "Lookup",
+            formatMetricValue(dns ? dns->latencyMilliseconds : std::nullopt, "ms", 1, separators),
+            dnsLatencyHistory(input.dnsHistory), kDNSLookupChartDomain, StatusColor::green,
+            milliseconds(separators)),
     };
     model.location = locationNotice(input.locationStatus);
     return model;

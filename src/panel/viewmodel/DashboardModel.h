@@ -14,6 +14,7 @@
 #include "viewkit/MetricFormat.h"
 #include "viewkit/Sparkline.h"
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -73,9 +74,22 @@ struct MetricRowModel {
     std::optional<std::vector<double>> samples;
     std::optional<ChartDomain> yDomain;
     StatusColor stroke = StatusColor::green;
+    // What the sparkline shows, in words (trendSummary); empty for a plain row.
+    std::string trendSummary;
 
     bool operator==(const MetricRowModel&) const = default;
 };
+
+// The sparkline of a trend row in words, each figure written by `figure` as
+// the row writes its value: "Lookup trend of 3 samples: latest 12.0 ms,
+// lowest 11.5 ms, highest 14.2 ms"; "Lookup trend: no samples".
+std::string trendSummary(std::string_view title, std::span<const double> samples,
+                         const std::function<std::string(double)>& figure);
+
+// A trend row whose summary is made from its samples by `figure`.
+MetricRowModel trendRow(std::string title, std::string value, std::vector<double> samples,
+                        ChartDomain yDomain, StatusColor stroke,
+                        const std::function<std::string(double)>& figure);
 
 struct InlineMessageModel {
     std::string text;

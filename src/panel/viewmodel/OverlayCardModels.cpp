@@ -3,6 +3,7 @@
 #include "panel/viewmodel/PanelSeries.h"
 
 #include <array>
+#include <cmath>
 #include <fmt/format.h>
 
 namespace lumra {
@@ -35,17 +36,21 @@ makeConnectionMonitorCardModel(const std::optional<ConnectionPressureResult>& la
                             : std::string{kMissingValueText};
     };
     using Counts = TCPConnectionStateCounts;
+    const auto whole = [](double value) {
+        return fmt::format("{}", std::llround(value));
+    };
     model.rows = {
-        {"Established", count([](const Counts& c) { return c.established; }),
-         establishedHistory(history), domain, StatusColor::green},
-        {"TIME_WAIT", count([](const Counts& c) { return c.timeWait; }), timeWaitHistory(history),
-         domain, StatusColor::orange},
-        {"CLOSE_WAIT", count([](const Counts& c) { return c.closeWait; }),
-         closeWaitHistory(history), domain, StatusColor::red},
-        {"Total", count([](const Counts& c) { return c.established + c.timeWait + c.closeWait; }),
-         std::move(total), domain, StatusColor::white},
-        {"Orphaned", count([](const Counts& c) { return c.timeWait + c.closeWait; }),
-         std::move(orphaned), domain, StatusColor::yellow},
+        trendRow("Established", count([](const Counts& c) { return c.established; }),
+                 establishedHistory(history), domain, StatusColor::green, whole),
+        trendRow("TIME_WAIT", count([](const Counts& c) { return c.timeWait; }),
+                 timeWaitHistory(history), domain, StatusColor::orange, whole),
+        trendRow("CLOSE_WAIT", count([](const Counts& c) { return c.closeWait; }),
+                 closeWaitHistory(history), domain, StatusColor::red, whole),
+        trendRow("Total",
+                 count([](const Counts& c) { return c.established + c.timeWait + c.closeWait; }),
+                 std::move(total), domain, StatusColor::white, whole),
+        trendRow("Orphaned", count([](const Counts& c) { return c.timeWait + c.closeWait; }),
+                 std::move(orphaned), domain, StatusColor::yellow, whole),
     };
     if (latestResult) {
         model.badge = signalQualityBadge(latestResult->quality);

@@ -79,9 +79,11 @@ QBoxLayout* DashboardPage::buildMonitoringRow() {
     connect(m_switch, &QAbstractButton::clicked, this,
             [this](bool checked) { m_actions.setMonitoringEnabled(checked); });
     monitoring->addWidget(m_switch, 0, Qt::AlignVCenter);
-    monitoring->addWidget(makeTextLabel(qText(DashboardText::monitoringSwitch), PP::labelFont(),
-                                        PP::primaryText(), this),
-                          0, Qt::AlignVCenter);
+    auto* switchLabel = makeTextLabel(qText(DashboardText::monitoringSwitch), PP::labelFont(),
+                                      PP::primaryText(), this);
+    // The switch's label, not a second text of the same name.
+    switchLabel->setBuddy(m_switch);
+    monitoring->addWidget(switchLabel, 0, Qt::AlignVCenter);
     m_chip = makeChip(QString(), this);
     monitoring->addWidget(m_chip, 0, Qt::AlignVCenter);
     monitoring->addStretch(1);

@@ -26,8 +26,8 @@ MetricRow::MetricRow(const QString& title, const QString& value, QWidget* parent
     layout->addStretch(1);
     layout->addWidget(m_value);
     setAccessibleName(title);
-    m_value->setAccessibleName(title);
-    m_value->setAccessibleDescription(value);
+    labelValueByTitle(m_title, m_value);
+    m_value->setAccessibleName(value);
     fitValueSize();
 }
 
@@ -36,7 +36,7 @@ void MetricRow::setValue(const QString& value) {
         m_value->setText(value);
         fitValueSize();
     }
-    setAccessibleDescriptionIfChanged(m_value, value);
+    setAccessibleNameIfChanged(m_value, value);
 }
 
 void MetricRow::fitValueSize() {

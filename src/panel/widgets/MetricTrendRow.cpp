@@ -42,8 +42,9 @@ MetricTrendRow::MetricTrendRow(const MetricRowModel& model, QWidget* parent) : Q
     layout->addWidget(m_sparkline, 0, Qt::AlignVCenter);
     layout->addStretch(0);
     setAccessibleName(qText(model.title));
-    m_value->setAccessibleName(qText(model.title));
-    m_sparkline->setAccessibleName(qText(model.title) + QStringLiteral(" trend"));
+    // The title may show cut; it is heard whole.
+    m_title->setAccessibleName(qText(model.title));
+    labelValueByTitle(m_title, m_value);
     apply(model);
 }
 
@@ -53,11 +54,11 @@ void MetricTrendRow::apply(const MetricRowModel& model) {
         m_valueText = value;
         fitValue();
     }
-    setAccessibleDescriptionIfChanged(m_value, value);
-    const auto samples = model.samples.value_or(std::vector<double>{});
-    m_sparkline->setSeries(samples, model.yDomain, statusColor(model.stroke));
-    setAccessibleDescriptionIfChanged(m_sparkline,
-                                      QString::number(samples.size()) + QStringLiteral(" samples"));
+    // The value may show shrunk or cut; it is heard whole.
+    setAccessibleNameIfChanged(m_value, value);
+    m_sparkline->setSeries(model.samples.value_or(std::vector<double>{}), model.yDomain,
+                           statusColor(model.stroke));
+    setAccessibleNameIfChanged(m_sparkline, qText(model.trendSummary));
 }
 
 void fitOnOneLine(QLabel* label, const QString& text, const QFont& base) {

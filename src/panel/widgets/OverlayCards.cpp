@@ -1,6 +1,7 @@
 #include "panel/widgets/OverlayCards.h"
 
 #include "panel/viewmodel/PanelTexts.h"
+#include "panel/widgets/AccessibleTexts.h"
 #include "panel/widgets/WrappedTextLabel.h"
 #include "qt/KitFonts.h"
 #include "qt/LocaleNumberFormat.h"
@@ -190,11 +191,12 @@ CaptivePortalOverlayCard::CaptivePortalOverlayCard(const CaptivePortalCardModel&
     rows->addWidget(m_reason);
     auto* portal = new QVBoxLayout;
     portal->setSpacing(4);
-    portal->addWidget(
-        makeTextLabel(QStringLiteral("Portal URL"), PP::rowTitleFont(), PP::secondaryText(), this));
+    auto* portalTitle =
+        makeTextLabel(QStringLiteral("Portal URL"), PP::rowTitleFont(), PP::secondaryText(), this);
+    portal->addWidget(portalTitle);
     m_portal = makeTextLabel(QString(), PP::captionFont(), PP::primaryText(), this);
     m_portal->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_portal->setAccessibleName(QStringLiteral("Portal URL"));
+    labelValueByTitle(portalTitle, m_portal);
     portal->addWidget(m_portal);
     rows->addLayout(portal);
     m_lastCheck = new MetricRow(QStringLiteral("Last Check"), QString(), this);
@@ -215,7 +217,8 @@ void CaptivePortalOverlayCard::apply(const CaptivePortalCardModel& model) {
         m_portalText = portal;
         elidePortal();
     }
-    m_portal->setAccessibleDescription(m_portalText);
+    // Shown cut in the middle; heard whole.
+    setAccessibleNameIfChanged(m_portal, m_portalText);
     m_lastCheck->setValue(model.lastCheck ? formatCheckTime(*model.lastCheck) : qText("\u2014"));
     setTextIfChanged(m_status, breakableAnywhere(qText(model.statusText)));
     m_status->setAccessibleName(qText(model.statusText));

@@ -40,6 +40,12 @@ reach nothing but 127.0.0.1 and the X server's abstract socket is private. Scena
           after a click; Ctrl+, opens Settings and closes the popover; in
           Channel Scan, Return on "Scan Now" gives "Cancel" the focus and
           "Scan Now" gets it back when the scan ends.
+  figures (live.sh's client namespace) an AT-SPI walk of the dashboard, the
+          Connection Monitor and the Captive Portal pages hears every row's
+          figure as an object's text or name, labelled by its title; every
+          sparkline is a chart saying its latest, lowest and highest figure
+          as its row writes it; no two objects beside each other share a
+          name unless one labels the other.
   assistive
           trayer as the tray host: the popover's monitoring switch, toggled
           as a screen reader does (AT-SPI doAction(0)), changes the stored
@@ -466,57 +472,172 @@ def scenario_notify(desktop):
     expect_clean_exit(app, known_pids(desktop, server_pid))
 
 
-def accessible_rows(application):
-    """(name, description) of every object of the application's tree."""
-    found = []
-    stack = [application]
-    while stack:
-        node = stack.pop()
-        try:
-            found.append((node.name, node.description))
-            stack.extend(node[i] for i in range(node.childCount))
-        except Exception:
-            continue
-    return found
-
-
 def scenario_live(desktop):
     import pyatspi
 
     wait_for_accessibility_registry(desktop)
-
-    home = os.path.join(desktop.tmp, "home")
-    os.makedirs(os.path.join(home, ".config", "lumra"), exist_ok=True)
-    with open(os.path.join(home, ".config", "lumra", "defaults.json"), "w") as defaults:
-        json.dump({"internetPingTarget": os.environ["LUMRA_LIVE_INTERNET_TARGET"]}, defaults)
-    app = start_app(desktop, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
-    icon = wait_for(lambda: next((w for w in windows_of(app.pid) if w["mapped"] and w["width"] < 40), None), 10,
-                    "the tray icon")
+    app = start_live_app(desktop)
     time.sleep(30)
-    click(icon["x"] + icon["width"] // 2, icon["y"] + icon["height"] // 2)
-    wait_for(lambda: popover(app.pid), 10, "the popover")
+    open_popover_from_tray(app)
     time.sleep(1.5)
     desktop.screenshot("desktop-live-popover")
-
-    def lumra_rows():
-        application = lumra_accessible(pyatspi)
-        if application is None:
-            return None
-        # The row and its value label share the title; the label carries
-        # the value.
-        return {name: description for name, description in accessible_rows(application) if description}
-
-    rows = wait_for(lambda: (lambda r: r if r and "Router Ping" in r else None)(lumra_rows()), 15,
-                    "the popover's rows over AT-SPI")
+    rows = wait_for(lambda: (lambda r: r if "Router Ping" in r["figures"] else None)(heard_rows(pyatspi)),
+                    15, "the popover's rows over AT-SPI")
     for title in ("Router Ping", "Internet Ping", "Jitter", "Lookup"):
-        value = rows.get(title, "")
+        value = rows["figures"].get(title, "")
         if not value or value == "\u2014":
             fail(f"{title} reads {value!r}")
-        samples = rows.get(title + " trend", "")
-        count = int(samples.split()[0]) if samples.endswith(" samples") else 0
+        trend = rows["charts"].get(title, "")
+        count = int(trend.split(" trend of ")[1].split()[0]) if " trend of " in trend else 0
         if count < 3:
-            fail(f"{title} sparkline has {samples!r}")
-        print(f"{title}: {value}, sparkline {samples}")
+            fail(f"{title} sparkline says {trend!r}")
+        print(f"{title}: {value}, sparkline {trend!r}")
+    app.send_signal(signal.SIGTERM)
+    expect_clean_exit(app, known_pids(desktop))
+
+
+def start_live_app(desktop):
+    """The application in live.sh's client namespace, pinging its router as
+    the internet target, with its accessibility tree always on."""
+    write_defaults(desktop, {"internetPingTarget": os.environ["LUMRA_LIVE_INTERNET_TARGET"]})
+    app = start_app(desktop, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+    wait_for(lambda: next((w for w in windows_of(app.pid) if w["mapped"] and w["width"] < 40), None), 10,
+             "the tray icon")
+    return app
+
+
+def heard_rows(pyatspi):
+    """What a reader walking the showing part of the application hears:
+    {"figures": {title: figure}, "charts": {title: name}, "names": [every
+    name], "alike": [names two siblings share, neither labelling the
+    other]}. A figure is the text or name of an object its title labels."""
+    heard = {"figures": {}, "charts": {}, "names": [], "alike": []}
+    application = lumra_accessible(pyatspi)
+    stack = [application] if application is not None else []
+    while stack:
+        node = stack.pop()
+        try:
+            children = [node[i] for i in range(node.childCount)]
+            shown = []
+            for child in children:
+                if not child.getState().contains(pyatspi.STATE_SHOWING):
+                    continue
+                labels = [target.name for relation in child.getRelationSet()
+                          if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
+                          for target in (relation.getTarget(i) for i in range(relation.getNTargets()))]
+                try:
+                    text = child.queryText().getText(0, -1)
+                except NotImplementedError:
+                    text = ""
+                shown.append((child.name, text, labels))
+                heard["names"].append(child.name)
+                if child.getRole() == pyatspi.ROLE_CHART and " trend" in child.name:
+                    heard["charts"][child.name.split(" trend")[0]] = child.name
+                for title in labels:
+                    figure = text or child.name
+                    if figure and figure != title:
+                        heard["figures"][title] = figure
+                stack.append(child)
+            for i, (name, _, labels) in enumerate(shown):
+                for other, _, other_labels in shown[i + 1:]:
+                    if name and name == other and name not in labels and name not in other_labels:
+                        heard["alike"].append(name)
+        except Exception:
+            continue
+    return heard
+
+
+# Each page's rows: title, the pattern its figure matches, whether it draws
+# a sparkline. In the client namespace there is no Wi-Fi: its rows read "—".
+DASH = "\u2014"
+MS = r"\d+\.\d ms"
+COUNT = r"\d+"
+FIGURE_PAGES = {
+    "dashboard": [("Link Rate", DASH, True), ("SNR", DASH, True), ("Signal", DASH, True),
+                  ("Noise", DASH, True), ("Router Ping", MS, True), ("Internet Ping", MS, True),
+                  ("Jitter", MS, True), ("Packet Loss", r"\d+%", False), ("Domain", r"\S+\.\S+", False),
+                  ("Lookup", MS, True)],
+    "Connection Monitor": [(title, COUNT, True)
+                           for title in ("Established", "TIME_WAIT", "CLOSE_WAIT", "Total", "Orphaned")],
+    "Captive Portal": [("State", r"\S.*", False), ("Reason", r"\S.*", False), ("Portal URL", r"\S.*", False),
+                       ("Last Check", r"\S.*", False)],
+}
+
+
+def page_heard(pyatspi, page):
+    """The page's rows as heard, {title: (figure, sparkline's name)}; the
+    titles whose figure or sparkline is not heard; the names two objects
+    beside each other share."""
+    import re
+
+    heard = heard_rows(pyatspi)
+    rows, missing = {}, []
+    for title, pattern, has_trend in FIGURE_PAGES[page]:
+        figure = heard["figures"].get(title)
+        if figure is None:
+            # One object for the row: "Router Ping 4.2 ms".
+            figure = next((name[len(title) + 1:] for name in heard["names"]
+                           if name.startswith(title + " ") and re.fullmatch(pattern, name[len(title) + 1:])), None)
+        chart = heard["charts"].get(title) if has_trend else ""
+        if figure is None or not re.fullmatch(pattern, figure) or chart is None:
+            missing.append(title)
+        else:
+            rows[title] = (figure, chart)
+    return rows, missing, heard["alike"]
+
+
+def expect_page_heard(pyatspi, page):
+    import re
+
+    deadline = time.monotonic() + 20
+    rows, missing, alike = page_heard(pyatspi, page)
+    while (missing or alike) and time.monotonic() < deadline:
+        time.sleep(0.5)
+        rows, missing, alike = page_heard(pyatspi, page)
+    if missing or alike:
+        fail(f"{page}: no figure labelled by (or named after) its title, or no sparkline saying it, "
+             f"heard over AT-SPI for {missing}; objects beside each other both heard as {sorted(alike)}")
+    for title, (figure, chart) in rows.items():
+        print(f"{page}: {title} {figure!r}" + (f", {chart!r}" if chart else ""))
+        if not chart:
+            continue
+        # As the row writes its figure: latest, lowest, highest.
+        pattern = next(p for t, p, _ in FIGURE_PAGES[page] if t == title)
+        if figure == DASH:
+            if chart != f"{title} trend: no samples":
+                fail(f"{title} shows {figure!r} and its sparkline says {chart!r}")
+            continue
+        said = re.fullmatch(rf"{re.escape(title)} trend of \d+ samples?: latest ({pattern}), "
+                            rf"lowest ({pattern}), highest ({pattern})", chart)
+        if not said:
+            fail(f"{title}'s sparkline says {chart!r}")
+        latest, lowest, highest = (float(re.match(r"[\d.]+", v).group()) for v in said.groups())
+        if not lowest <= latest <= highest:
+            fail(f"{title}'s sparkline says {chart!r}")
+
+
+def scenario_figures(desktop):
+    # A screen reader walking the popover's pages hears every figure they
+    # show, tied to its title, and what each sparkline shows.
+    import pyatspi
+
+    wait_for_accessibility_registry(desktop)
+    app = start_live_app(desktop)
+    time.sleep(8)
+    shown = open_popover_from_tray(app)
+    time.sleep(1)
+    expect_page_heard(pyatspi, "dashboard")
+    desktop.screenshot("desktop-figures-dashboard")
+    press(pyatspi, "Open Toolbox", shown)
+    for page in ("Connection Monitor", "Captive Portal"):
+        wait_for(lambda: showing_named(pyatspi, page), 10, f"{page} in the toolbox")
+        time.sleep(0.5)
+        press(pyatspi, page, shown)
+        wait_for(lambda: showing_named(pyatspi, "Back to Toolbox"), 10, f"the {page} page")
+        time.sleep(0.5)
+        expect_page_heard(pyatspi, page)
+        desktop.screenshot(f"desktop-figures-{page.replace(' ', '-').lower()}")
+        press(pyatspi, "Back to Toolbox", shown)
     app.send_signal(signal.SIGTERM)
     expect_clean_exit(app, known_pids(desktop))
 
@@ -1412,7 +1533,7 @@ def main():
     # Orphans of the application become ours, so none can hide.
     ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0)
     route = subprocess.run(["ip", "route", "show", "default"], capture_output=True, text=True).stdout.strip()
-    if sys.argv[1] in ("live", "hostile"):
+    if sys.argv[1] in ("live", "figures", "hostile"):
         # live.sh's client namespace: the only default route leads to its router.
         if not route.startswith("default via 10.213.0.1 dev "):
             fail(f"not in a client namespace: {route!r}")
@@ -1420,7 +1541,7 @@ def main():
         fail("not in a namespace of the test's own: a default route is there")
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
     scenario = {"tray": scenario_tray, "sni": scenario_sni, "notify": scenario_notify,
-                "live": scenario_live, "memory": scenario_memory, "frames": scenario_frames, "hostile": scenario_hostile,
+                "live": scenario_live, "figures": scenario_figures, "memory": scenario_memory, "frames": scenario_frames, "hostile": scenario_hostile,
                 "keyboard": scenario_keyboard, "keyboard-pages": scenario_keyboard_pages,
                 "assistive": scenario_assistive,
                 "hangup": scenario_hangup, "xgone": scenario_xgone, "panels": scenario_panels,
@@ -1428,7 +1549,7 @@ def main():
                 "scaled-screen": scenario_scaled_screen}[sys.argv[1]]
     # notify too: without a tray the missing tray's own notification would
     # come beside the update's.
-    desktop = Desktop(tray=sys.argv[1] in ("tray", "live", "memory", "frames", "hostile", "keyboard",
+    desktop = Desktop(tray=sys.argv[1] in ("tray", "live", "figures", "memory", "frames", "hostile", "keyboard",
                                            "keyboard-pages", "assistive",
                                            "hangup", "xgone", "notify", "small-screen", "scaled-screen"))
     try:
