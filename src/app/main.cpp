@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
         std::fputs("Lumra is already running.\n", stderr);
         return 0;
     }
+    if (const auto reason = lumra::missingDisplayReason(lumra::ProcessInformation::current())) {
+        std::fprintf(stderr, "%s\n", reason->c_str());
+        return 1;
+    }
     if (const auto platform = lumra::preferredQtPlatform(lumra::ProcessInformation::current()))
         lumra::ProcessInformation::setProcessEnvironmentValue("QT_QPA_PLATFORM", *platform);
 
