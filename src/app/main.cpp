@@ -18,8 +18,8 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    const auto lock = lumra::SingleInstanceLock::acquire(
-        lumra::SingleInstanceLock::defaultPath(lumra::ProcessInformation::current()));
+    const auto lock =
+        lumra::SingleInstanceLock::acquireDefault(lumra::ProcessInformation::current());
     if (!lock) {
         std::fputs("Lumra is already running.\n", stderr);
         return 0;

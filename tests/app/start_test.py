@@ -1,10 +1,17 @@
 #!/usr/bin/python3
 """Starts of the built application that end before it runs, each in a
-network namespace of its own so that nothing could leave the machine: with
-no display (DISPLAY unset, or WAYLAND_DISPLAY naming no socket) it says in
-one line that it needs a graphical session and exits with 1, not from a
-signal. As root the application runs as nobody (setpriv); an ordinary user
-runs it in a user namespace that maps only that user (unshare -c)."""
+network namespace of its own so that nothing could leave the machine:
+  - with no display (DISPLAY unset, or WAYLAND_DISPLAY naming no socket) it
+    says in one line that it needs a graphical session and exits with 1,
+    not from a signal;
+  - where the runtime folder cannot hold the lock (mode 0500), or with
+    XDG_CONFIG_HOME a regular file and XDG_RUNTIME_DIR unset, a second start
+    finds the lock beside the settings held and exits at once with 0.
+Root writes into a folder of mode 0500 all the same, so as root the
+application runs as nobody (setpriv) in folders nobody owns; an ordinary
+user runs it in a user namespace that maps only that user (unshare -c),
+where it has no capability over the folder either."""
+import fcntl
 import os
 import shutil
 import subprocess
@@ -73,11 +80,45 @@ def no_display(base):
               str(os.listdir(base)))
 
 
+def second_start(base, name, environment, lock_folder, before=lambda: None):
+    """The first copy holds lumra.lock in lock_folder; a second start."""
+    os.makedirs(lock_folder, 0o700)
+    lock_path = os.path.join(lock_folder, "lumra.lock")
+    with open(lock_path, "w"):
+        pass
+    os.chmod(lock_path, 0o600)
+    own(base)
+    before()
+    with open(lock_path, "r+") as held:
+        fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        result = start(environment, base)
+    check(name + ": the second start exits at once with 0",
+          result.returncode == 0 and result.stderr == "Lumra is already running.\n",
+          f"status {result.returncode}, stderr {result.stderr!r}")
+
+
+def unwritable_runtime(base):
+    run = os.path.join(base, "run")
+    os.mkdir(run, 0o700)
+    config = os.path.join(base, "config")
+    second_start(base, "a runtime folder of mode 0500",
+                 {"HOME": base, "XDG_RUNTIME_DIR": run, "XDG_CONFIG_HOME": config},
+                 os.path.join(config, "lumra"), before=lambda: os.chmod(run, 0o500))
+
+
+def config_home_a_file(base):
+    with open(os.path.join(base, "config-file"), "w") as f:
+        f.write("x")
+    second_start(base, "XDG_CONFIG_HOME a regular file",
+                 {"HOME": base, "XDG_CONFIG_HOME": os.path.join(base, "config-file")},
+                 os.path.join(base, ".config", "lumra"))
+
+
 def main():
     if subprocess.run(namespace_prefix() + ["true"], capture_output=True).returncode != 0:
         print("no namespace can be made here: skipped")
         return 77
-    for case in (no_display,):
+    for case in (no_display, unwritable_runtime, config_home_a_file):
         base = tempfile.mkdtemp(prefix="lumra-start-")
         os.chmod(base, 0o755)
         try:
