@@ -47,4 +47,18 @@ std::optional<std::string> missingDisplayReason(const ProcessInformation& proces
     return need + " and WAYLAND_DISPLAY names " + socket.string() + ", which is no socket.";
 }
 
+std::string unusableDisplayLine(const ProcessInformation& process) {
+    std::string line = "Lumra needs a graphical session (X11 or Wayland): Qt could open none with";
+    const char* separator = " ";
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        line += separator;
+        separator = ", ";
+        if (const auto value = nonEmptyValue(process, name))
+            line += std::string(name) + "=" + *value;
+        else
+            line += std::string(name) + " unset";
+    }
+    return line + ".";
+}
+
 } // namespace lumra

@@ -22,4 +22,8 @@ std::optional<std::string> preferredQtPlatform(const ProcessInformation& process
 // DISPLAY, and no WAYLAND_DISPLAY naming a socket that exists. Else nothing.
 std::optional<std::string> missingDisplayReason(const ProcessInformation& process);
 
+// The line for a session Qt could not open all the same (an X server that
+// is gone, say), naming the variables it was given.
+std::string unusableDisplayLine(const ProcessInformation& process);
+
 } // namespace lumra

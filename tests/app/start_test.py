@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Starts of the built application that end before it runs, each in a
 network namespace of its own so that nothing could leave the machine:
-  - with no display (DISPLAY unset, or WAYLAND_DISPLAY naming no socket) it
-    says in one line that it needs a graphical session and exits with 1,
-    not from a signal;
+  - with no display (DISPLAY unset, WAYLAND_DISPLAY naming no socket, or a
+    DISPLAY no X server answers) it says in one line that it needs a
+    graphical session and exits with 1, not from a signal;
   - where the runtime folder cannot hold the lock (mode 0500), or with
     XDG_CONFIG_HOME a regular file and XDG_RUNTIME_DIR unset, a second start
     finds the lock beside the settings held and exits at once with 0.
@@ -70,6 +70,12 @@ def no_display(base):
          NEED + " and WAYLAND_DISPLAY names " + os.path.join(run, "wayland-lumra-missing")
          + ", which is no socket."),
     ]
+    # A display no X server answers: the sockets of the namespace are its
+    # own, and no file socket of that number exists.
+    dead = next(n for n in range(4000, 4100) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+    cases.append((f"DISPLAY=:{dead} with no X server", {"DISPLAY": f":{dead}"},
+                  "Lumra needs a graphical session (X11 or Wayland): Qt could open none with "
+                  f"DISPLAY=:{dead}, WAYLAND_DISPLAY unset, QT_QPA_PLATFORM unset."))
     for name, extra, line in cases:
         result = start(dict(common, **extra), base)
         check(name + ": exits, not signalled", result.returncode == 1,
