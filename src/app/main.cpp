@@ -5,6 +5,7 @@
 // cancelled, child processes end and the runtime drains before any object
 // is destroyed.
 #include "app/AppDelegate.h"
+#include "app/PlatformStartGuard.h"
 #include "app/QuitSignals.h"
 #include "app/SystemAppPlatform.h"
 #include "app/WaylandPlatform.h"
@@ -16,18 +17,26 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv) {
-    const auto lock = lumra::SingleInstanceLock::acquire(
-        lumra::SingleInstanceLock::defaultPath(lumra::ProcessInformation::current()));
+    const auto lock =
+        lumra::SingleInstanceLock::acquireDefault(lumra::ProcessInformation::current());
     if (!lock) {
         std::fputs("Lumra is already running.\n", stderr);
         return 0;
     }
+    if (const auto reason = lumra::missingDisplayReason(lumra::ProcessInformation::current())) {
+        std::fprintf(stderr, "%s\n", reason->c_str());
+        return 1;
+    }
     if (const auto platform = lumra::preferredQtPlatform(lumra::ProcessInformation::current()))
         lumra::ProcessInformation::setProcessEnvironmentValue("QT_QPA_PLATFORM", *platform);
 
+    std::optional<lumra::PlatformStartGuard> guard(
+        std::in_place, lumra::unusableDisplayLine(lumra::ProcessInformation::current()));
     QApplication application(argc, argv);
+    guard.reset();
     QApplication::setApplicationName(QStringLiteral("Lumra"));
     QApplication::setDesktopFileName(QStringLiteral("lumra"));
     QApplication::setQuitOnLastWindowClosed(false);

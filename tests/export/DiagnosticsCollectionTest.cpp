@@ -1,3 +1,5 @@
+#include "base/DiagnosticLog.h"
+#include "base/UniqueFd.h"
 #include "concurrency/RunLoop.h"
 #include "export/report/DiagnosticsReportWriter.h"
 #include "probes/speedtest/SpeedTestRunnerError.h"
@@ -5,13 +7,20 @@
 #include "tests/export/ReportSamples.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumra {
 namespace {
@@ -616,6 +625,229 @@ TEST_F(CollectionTest, SavingThroughALinkReplacesTheFileItNamesAndKeepsItsMode) 
     EXPECT_EQ(readFile(real), *model->collectedReportJSONString().get());
     EXPECT_EQ(std::filesystem::status(real).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// A save that fails says why in the log and leaves the folder as it was.
+// LUMRA_TEST_FULL_DIR (a full file system) and LUMRA_TEST_READONLY_DIR (one
+// mounted read-only, holding report.json) come from save_faults.sh, which
+// runs this binary in a mount namespace of its own.
+class SaveFaultTest : public CollectionTest {
+protected:
+    struct Outcome {
+        std::vector<std::string> lines;
+    };
+    // Saves the collected report to target through the dialog's completion.
+    Outcome save(const std::filesystem::path& target) {
+        Outcome outcome;
+        const DiagnosticLog::Capture capture(
+            [&outcome](std::string line) { outcome.lines.push_back(std::move(line)); });
+        HeldSavePanel panel;
+        model->shareReport(panel);
+        panel.completion(target);
+        return outcome;
+    }
+
+    static std::map<std::string, std::string> contentsOf(const std::filesystem::path& directory) {
+        std::map<std::string, std::string> contents;
+        for (const auto& entry : std::filesystem::directory_iterator(directory))
+            contents[entry.path().filename().string()] =
+                entry.is_regular_file() ? readFile(entry.path()) : std::string("(not a file)");
+        return contents;
+    }
+
+    static std::optional<std::filesystem::path> preparedDirectory(const char* variable) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == '\0')
+            return std::nullopt;
+        return std::filesystem::path(value);
+    }
+};
+
+TEST_F(SaveFaultTest, ASaveThatFailsLogsWhyAndWritesNothing) {
+    collect();
+    struct Case {
+        const char* name;
+        // The folder and the path the dialog answers; empty when the case
+        // cannot be made here (the reason in skipped).
+        std::function<std::pair<std::filesystem::path, std::filesystem::path>(
+            const std::filesystem::path&)>
+            prepare;
+        std::string reason;
+    };
+    std::vector<std::string> skipped;
+    const bool root = ::geteuid() == 0;
+    const std::vector<Case> cases{
+        {"a folder removed while the dialog was open",
+         [](const std::filesystem::path& dir) {
+             std::filesystem::create_directory(dir / "gone");
+             const auto target = dir / "gone" / "report.json";
+             std::filesystem::remove(dir / "gone");
+             return std::pair{dir, target};
+         },
+         "No such file or directory"},
+        {"a named pipe",
+         [](const std::filesystem::path& dir) {
+             EXPECT_EQ(::mkfifo((dir / "report.json").c_str(), 0600), 0);
+             return std::pair{dir, dir / "report.json"};
+         },
+         "it is a named pipe"},
+        {"a read-only folder",
+         [&](const std::filesystem::path& dir)
+             -> std::pair<std::filesystem::path, std::filesystem::path> {
+             // Root writes into a folder of mode 0555 all the same.
+             if (root) {
+                 skipped.push_back("a read-only folder (as root: see a read-only file system)");
+                 return {};
+             }
+             std::filesystem::create_directory(dir / "locked");
+             { std::ofstream(dir / "locked" / "old.json") << "old"; }
+             ::chmod((dir / "locked" / "old.json").c_str(), 0444);
+             ::chmod((dir / "locked").c_str(), 0555);
+             return std::pair{dir / "locked", dir / "locked" / "report.json"};
+         },
+         "Permission denied"},
+        {"a read-only file in a read-only folder",
+         [&](const std::filesystem::path& dir)
+             -> std::pair<std::filesystem::path, std::filesystem::path> {
+             if (root) {
+                 skipped.push_back("a read-only file in a read-only folder (as root)");
+                 return {};
+             }
+             std::filesystem::create_directory(dir / "locked");
+             { std::ofstream(dir / "locked" / "report.json") << "old"; }
+             ::chmod((dir / "locked" / "report.json").c_str(), 0444);
+             ::chmod((dir / "locked").c_str(), 0555);
+             return std::pair{dir / "locked", dir / "locked" / "report.json"};
+         },
+         "Permission denied"},
+        {"a file on a read-only file system",
+         [&](const std::filesystem::path&)
+             -> std::pair<std::filesystem::path, std::filesystem::path> {
+             const auto readOnly = preparedDirectory("LUMRA_TEST_READONLY_DIR");
+             if (!readOnly) {
+                 skipped.push_back("a read-only file system (runs under save_faults.sh)");
+                 return {};
+             }
+             return std::pair{*readOnly, *readOnly / "report.json"};
+         },
+         "Read-only file system"},
+        {"a full file system",
+         [&](const std::filesystem::path&)
+             -> std::pair<std::filesystem::path, std::filesystem::path> {
+             const auto full = preparedDirectory("LUMRA_TEST_FULL_DIR");
+             if (!full) {
+                 skipped.push_back("a full file system (runs under save_faults.sh)");
+                 return {};
+             }
+             return std::pair{*full, *full / "report.json"};
+         },
+         "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        ::chmod(dir.path().c_str(), 0755);
+        const auto [folder, target] = c.prepare(dir.path());
+        if (target.empty())
+            continue;
+        const auto before = contentsOf(folder);
+        // A reader on the pipe, so that a writer that opened it would not
+        // block the test but leave its bytes to be seen.
+        UniqueFd reader;
+        if (std::filesystem::is_fifo(target))
+            reader.reset(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        const Outcome outcome = save(target);
+        EXPECT_EQ(model->actionMessage().get(), "Failed to save diagnostics report.");
+        EXPECT_EQ(model->actionMessageTone().get(), StatusColor::red);
+        const auto said =
+            std::find_if(outcome.lines.begin(), outcome.lines.end(), [](const auto& l) {
+                return l.rfind("lumra: export: the report was not saved: ", 0) == 0;
+            });
+        EXPECT_NE(said, outcome.lines.end()) << testing::PrintToString(outcome.lines);
+        if (said != outcome.lines.end()) {
+            EXPECT_NE(said->find(c.reason), std::string::npos) << *said;
+        }
+        for (const std::string& line : outcome.lines)
+            EXPECT_EQ(line.find("written in place"), std::string::npos) << line;
+        EXPECT_EQ(contentsOf(folder), before) << "nothing was written";
+        if (reader) {
+            char byte = 0;
+            EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "the pipe got bytes";
+        }
+        ::chmod(folder.c_str(), 0755);
+    }
+    if (!skipped.empty())
+        std::cout << "not made here: " << testing::PrintToString(skipped) << "\n";
+}
+
+// The dialog asks before replacing a file; a link that names no file, or
+// one another user planted in a shared sticky folder, must not turn the save
+// into a new file somewhere else.
+TEST_F(SaveFaultTest, ASaveFollowsNoLinkItCannotTrust) {
+    collect();
+    const bool root = ::geteuid() == 0;
+    test::TempDir dir;
+    const std::filesystem::path base(dir.path());
+    ::chmod(base.c_str(), 0755);
+    std::filesystem::create_directory(base / "shared");
+    ::chmod((base / "shared").c_str(), 01777);
+    std::filesystem::create_directory(base / "elsewhere");
+    std::filesystem::create_directory(base / "mine");
+    { std::ofstream(base / "elsewhere" / "kept.json") << "kept"; }
+    struct Case {
+        const char* name;
+        std::filesystem::path link;
+        std::filesystem::path target;
+        // Made by someone else (as root only).
+        bool foreign;
+        std::string reason;
+    };
+    std::vector<Case> cases{
+        {"a dangling link", base / "mine" / "report.json", "made.json", false,
+         "which does not exist: no file is made through it"},
+        {"a dangling relative link to another folder", base / "mine" / "other.json",
+         "../elsewhere/made.json", false, "which does not exist: no file is made through it"},
+        {"a dangling link in a sticky folder", base / "shared" / "report.json",
+         base / "elsewhere" / "made.json", false,
+         "which does not exist: no file is made through it"},
+    };
+    if (root)
+        cases.push_back({"another user's link in a sticky folder", base / "shared" / "theirs.json",
+                         base / "elsewhere" / "kept.json", true,
+                         "is a link another user made in the shared folder"});
+    else
+        std::cout << "another user's link is made as root only\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_symlink(c.target, c.link);
+        // In a user namespace of the test's own nobody has no number.
+        if (c.foreign && ::lchown(c.link.c_str(), 65534, 65534) != 0) {
+            std::cout << "no link of another user can be made here\n";
+            continue;
+        }
+        const auto before = contentsOf(base / "elsewhere");
+        const Outcome outcome = save(c.link);
+        EXPECT_EQ(model->actionMessage().get(), "Failed to save diagnostics report.");
+        const auto said =
+            std::find_if(outcome.lines.begin(), outcome.lines.end(), [](const auto& l) {
+                return l.rfind("lumra: export: the report was not saved: ", 0) == 0;
+            });
+        EXPECT_NE(said, outcome.lines.end()) << testing::PrintToString(outcome.lines);
+        if (said != outcome.lines.end()) {
+            EXPECT_NE(said->find(c.reason), std::string::npos) << *said;
+        }
+        EXPECT_EQ(contentsOf(base / "elsewhere"), before) << "nothing made or replaced there";
+        EXPECT_TRUE(std::filesystem::is_symlink(c.link)) << "the link stays";
+        EXPECT_FALSE(std::filesystem::exists(base / "mine" / "made.json"));
+    }
+
+    // This user's own link in the sticky folder is followed as before.
+    std::filesystem::create_symlink(base / "elsewhere" / "kept.json", base / "shared" / "own.json");
+    const Outcome outcome = save(base / "shared" / "own.json");
+    EXPECT_EQ(model->actionMessageTone().get(), StatusColor::green)
+        << testing::PrintToString(outcome.lines);
+    EXPECT_EQ(readFile(base / "elsewhere" / "kept.json"),
+              *model->collectedReportJSONString().get());
 }
 
 TEST_F(CollectionTest, ADismissedDialogChangesNothing) {

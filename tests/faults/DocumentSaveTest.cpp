@@ -97,15 +97,6 @@ TEST(DocumentSaveTest, TheSaveLandsInTheFileMeantAndKeepsWhatItWas) {
              EXPECT_EQ(readFile(dir / "real" / "kept.json"), report);
              EXPECT_EQ(permissionsOf(dir / "real" / "kept.json"), 0640u);
          }},
-        {"a dangling symbolic link", 022,
-         [](const fs::path& dir) {
-             fs::create_symlink("made.json", dir / "report.json");
-             return dir / "report.json";
-         },
-         [](const fs::path& dir) {
-             EXPECT_TRUE(fs::is_symlink(dir / "report.json"));
-             EXPECT_EQ(readFile(dir / "made.json"), report);
-         }},
         {"a file with a second hard link", 022,
          [](const fs::path& dir) {
              writeFile(dir / "report.json", "old bytes, longer than the new ones" + report, 0600);
@@ -168,6 +159,18 @@ TEST(DocumentSaveTest, AWritableFileInADirectoryThatTakesNoNewFileIsSavedInPlace
     EXPECT_FALSE(failure) << failure.value_or("");
     EXPECT_EQ(readFile(file), report);
     EXPECT_EQ(permissionsOf(file), 0666u);
+}
+
+// The dialog asked about no file at the far end of a dangling link: none is
+// made there.
+TEST(DocumentSaveTest, ADanglingLinkMakesNoFile) {
+    const test::TempDir dir;
+    fs::create_symlink("made.json", fs::path(dir.path()) / "report.json");
+    const auto failure = saveDocument(fs::path(dir.path()) / "report.json", report, 0666);
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->find("which does not exist"), std::string::npos) << *failure;
+    EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "made.json"));
+    EXPECT_TRUE(fs::is_symlink(fs::path(dir.path()) / "report.json"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "export/collection/DiagnosticsExportViewModel.h"
 
+#include "base/DiagnosticLog.h"
 #include "concurrency/Cancellation.h"
 #include "concurrency/Sleep.h"
 #include "export/report/DiagnosticsReportBuilder.h"
@@ -339,11 +340,13 @@ void DiagnosticsExportViewModel::shareReport(ReportSavePanel& panel) {
         [weakSelf, text = std::move(text)](const std::optional<std::filesystem::path>& location) {
             if (!location)
                 return;
-            const bool written = !saveDocument(*location, text, 0666);
+            const auto failure = saveDocument(*location, text, 0666);
+            if (failure)
+                LUMRA_LOG("export", "the report was not saved: " + *failure);
             auto self = weakSelf.lock();
             if (!self)
                 return;
-            if (written)
+            if (!failure)
                 self->setActionMessage("Diagnostics report saved to " +
                                            location->filename().string() + ".",
                                        StatusColor::green);

@@ -15,6 +15,8 @@ using Passes = std::vector<std::vector<WiFiScannedNetwork>>;
 
 const char* const cancelledMessage = "Channel scan cancelled.";
 const char* const failedPrefix = "Channel scan failed: ";
+// An error that is no std::exception carries no words of its own.
+const char* const unknownErrorText = "an error without a description";
 
 } // namespace
 
@@ -71,7 +73,7 @@ std::string ChannelScanMonitor::errorMessage(const std::exception_ptr& error) {
         return failedPrefix + std::string(other.what());
     } catch (...) {
         LUMRA_LOG_CAUGHT("channelscan", "the scan failed");
-        return failedPrefix + std::string("The operation couldn\u2019t be completed.");
+        return failedPrefix + std::string(unknownErrorText);
     }
 }
 

@@ -19,7 +19,8 @@ namespace {
 const char* const invalidRequestMessage = "Speed test request configuration is invalid.";
 const char* const invalidResponseMessage = "Speed test server returned an unexpected response.";
 const char* const noDataTransferredMessage = "Speed test transferred no data.";
-const char* const genericFailureMessage = "The operation couldn\u2019t be completed.";
+// An error that is no std::exception carries no words of its own.
+const char* const unknownFailureMessage = "Speed test failed with an error without a description.";
 
 std::chrono::nanoseconds pauseOf(double seconds) {
     const std::uint64_t nanoseconds = TaskSleeper::nanosecondsFor(seconds);
@@ -172,6 +173,8 @@ std::optional<std::string> SpeedTestMonitor::errorMessage(const std::exception_p
     } catch (const CancellationError&) {
         return std::nullopt;
     } catch (const SpeedTestRunnerError& runnerError) {
+        // The sentence is the case's; the log keeps the detail (the status).
+        LUMRA_LOG("speedtest", std::string("the test failed: ") + runnerError.what());
         switch (runnerError.errorCase()) {
         case SpeedTestRunnerError::Case::invalidRequest:
             return invalidRequestMessage;
@@ -186,7 +189,7 @@ std::optional<std::string> SpeedTestMonitor::errorMessage(const std::exception_p
         return std::string(other.what());
     } catch (...) {
         LUMRA_LOG_CAUGHT("speedtest", "the test failed");
-        return genericFailureMessage;
+        return unknownFailureMessage;
     }
 }
 

@@ -45,6 +45,15 @@ std::optional<std::string> writeAndFlush(int fd, std::string_view bytes,
     return std::nullopt;
 }
 
+std::string notARegularFile(const std::filesystem::path& path, mode_t mode) {
+    const char* kind = S_ISDIR(mode)                    ? "a folder"
+                       : S_ISFIFO(mode)                 ? "a named pipe"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                        : "no regular file";
+    return fmt::format("cannot write {}: it is {}", path.string(), kind);
+}
+
 std::optional<std::string> flushDirectory(const std::filesystem::path& directory) {
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -131,10 +140,19 @@ Replacement replaceAtomically(const std::filesystem::path& file, std::string_vie
 // Not atomic: a reader may see a mix, and a crash may leave one. Only for
 // a file that cannot be replaced without losing what it is.
 std::optional<std::string> writeInPlace(const std::filesystem::path& file, std::string_view bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Non-blocking, so that a FIFO put in the file's place cannot hold the
+    // open; anything but a regular file is then refused.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return errnoText("cannot open", file, errno);
     UniqueFd owned(fd);
+    struct stat status {};
+    if (::fstat(owned.get(), &status) != 0)
+        return errnoText("cannot read", file, errno);
+    if (!S_ISREG(status.st_mode))
+        return notARegularFile(file, status.st_mode);
+    if (::fcntl(owned.get(), F_SETFL, 0) != 0)
+        return errnoText("cannot use", file, errno);
     if (auto failure = writeAll(owned.get(), bytes, file))
         return failure;
     if (::ftruncate(owned.get(), static_cast<off_t>(bytes.size())) != 0)
@@ -167,26 +185,89 @@ std::filesystem::path followedSymlinks(const std::filesystem::path& file) {
     return path;
 }
 
+namespace {
+
+// Where a save lands, or why it may not go there.
+struct SaveTarget {
+    std::filesystem::path path;
+    // The path handed to the save was a link.
+    bool throughLink = false;
+    std::optional<std::string> refusal;
+};
+
+// Follows links as followedSymlinks does, and as the kernel's
+// protected_symlinks rule would if it saw them: a link in a sticky folder
+// that others may write (/tmp) is followed only when this user or the
+// folder's owner owns it, so no one can plant a link there that redirects
+// the save.
+SaveTarget saveTarget(const std::filesystem::path& file) {
+    SaveTarget target{file, false, std::nullopt};
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat link {};
+        if (::lstat(target.path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return target;
+        const std::filesystem::path directory =
+            target.path.has_parent_path() ? target.path.parent_path() : std::filesystem::path(".");
+        struct stat folder {};
+        if (::stat(directory.c_str(), &folder) != 0) {
+            target.refusal = errnoText("cannot read", directory, errno);
+            return target;
+        }
+        if ((folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0 &&
+            link.st_uid != ::geteuid() && link.st_uid != folder.st_uid) {
+            target.refusal = fmt::format("{} is a link another user made in the shared folder {}: "
+                                         "not followed",
+                                         target.path.string(), directory.string());
+            return target;
+        }
+        std::error_code error;
+        const std::filesystem::path next = std::filesystem::read_symlink(target.path, error);
+        if (error) {
+            target.refusal = errnoText("cannot read", target.path, error.value());
+            return target;
+        }
+        target.path = next.is_absolute() ? next : directory / next;
+        target.throughLink = true;
+    }
+    target.refusal = errnoText("cannot follow", file, ELOOP);
+    return target;
+}
+
+} // namespace
+
 std::optional<std::string> saveDocument(const std::filesystem::path& file, std::string_view bytes,
                                         mode_t newFileMode) {
-    const std::filesystem::path target = followedSymlinks(file);
+    const SaveTarget resolved = saveTarget(file);
+    if (resolved.refusal)
+        return resolved.refusal;
+    const std::filesystem::path& target = resolved.path;
     struct stat status {};
     if (::stat(target.c_str(), &status) != 0) {
         if (errno != ENOENT)
             return errnoText("cannot read", target, errno);
+        // The save dialog asks before replacing a file, not before making
+        // one at the far end of a link: that could be anywhere.
+        if (resolved.throughLink)
+            return fmt::format("{} is a link to {}, which does not exist: no file is made "
+                               "through it",
+                               file.string(), target.string());
         return replaceAtomically(target, bytes, ModeRule{newFileMode, false}).failure;
     }
     if (!S_ISREG(status.st_mode))
-        return errnoText("cannot write", target, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+        return notARegularFile(target, status.st_mode);
     if (status.st_nlink > 1) {
+        if (auto failure = writeInPlace(target, bytes))
+            return failure;
         LUMRA_LOG("files", fmt::format("{} has {} links: written in place", target.string(),
                                        status.st_nlink));
-        return writeInPlace(target, bytes);
+        return std::nullopt;
     }
     Replacement replaced = replaceAtomically(target, bytes, ModeRule{status.st_mode & 07777, true});
     if (replaced.temporaryRefused) {
+        if (auto failure = writeInPlace(target, bytes))
+            return *replaced.failure + ", and " + *failure;
         LUMRA_LOG("files", *replaced.failure + ": written in place");
-        return writeInPlace(target, bytes);
+        return std::nullopt;
     }
     return std::move(replaced.failure);
 }

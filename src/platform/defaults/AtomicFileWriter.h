@@ -27,7 +27,9 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& file
 std::filesystem::path followedSymlinks(const std::filesystem::path& file);
 
 // Saves a document at a place the user chose, as an editor does: through
-// symbolic links; an existing file keeps its permission bits, a new one gets
+// symbolic links, but not through one that names no file (the dialog asked
+// about replacing nothing) nor through one another user made in a sticky
+// folder others may write; an existing file keeps its permission bits, a new one gets
 // newFileMode less the umask; the new bytes replace the old atomically by a
 // renamed temporary file, or are written into the file itself when it has
 // other hard links (which a rename would split) or when its directory

@@ -3,12 +3,15 @@
 #include "base/DiagnosticLog.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace lumra {
 
@@ -32,19 +35,66 @@ void makeDirectories(const std::filesystem::path& directory) {
     }
 }
 
+enum class Attempt { locked, heldElsewhere, unusable };
+
+// The descriptor is kept only when locked.
+Attempt tryLock(const std::filesystem::path& path, UniqueFd& fd) {
+    fd.reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd) {
+        LUMRA_LOG("lock", "cannot open " + path.string() + ": " + std::strerror(errno));
+        return Attempt::unusable;
+    }
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+        return Attempt::locked;
+    const int error = errno;
+    fd.reset();
+    if (error == EWOULDBLOCK)
+        return Attempt::heldElsewhere;
+    LUMRA_LOG("lock", "cannot lock " + path.string() + ": " + std::strerror(error));
+    return Attempt::unusable;
+}
+
 } // namespace
 
 std::optional<SingleInstanceLock> SingleInstanceLock::acquire(const std::filesystem::path& path) {
     if (path.empty())
         return SingleInstanceLock(UniqueFd());
-    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd) {
-        LUMRA_LOG("lock", "cannot open " + path.string() + ": starting without the lock");
-        return SingleInstanceLock(UniqueFd());
-    }
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+    UniqueFd fd;
+    switch (tryLock(path, fd)) {
+    case Attempt::locked:
+        return SingleInstanceLock(std::move(fd));
+    case Attempt::heldElsewhere:
         return std::nullopt;
-    return SingleInstanceLock(std::move(fd));
+    case Attempt::unusable:
+        break;
+    }
+    LUMRA_LOG("lock", "starting without the lock");
+    return SingleInstanceLock(UniqueFd());
+}
+
+std::optional<SingleInstanceLock>
+SingleInstanceLock::acquireDefault(const ProcessInformation& process) {
+    // The settings directory is made only when the runtime directory fails.
+    const std::vector<std::filesystem::path (*)(const ProcessInformation&)> places{&runtimePath,
+                                                                                   &settingsPath};
+    for (const auto place : places) {
+        const std::filesystem::path path = place(process);
+        if (path.empty())
+            continue;
+        UniqueFd fd;
+        switch (tryLock(path, fd)) {
+        case Attempt::locked:
+            return SingleInstanceLock(std::move(fd));
+        case Attempt::heldElsewhere:
+            return std::nullopt;
+        case Attempt::unusable:
+            break;
+        }
+    }
+    std::fputs("Lumra: no private folder can hold its lock (see XDG_RUNTIME_DIR, XDG_CONFIG_HOME "
+               "and HOME): starting without it, so a second copy would not be stopped.\n",
+               stderr);
+    return SingleInstanceLock(UniqueFd());
 }
 
 bool SingleInstanceLock::isPrivateDirectory(const std::filesystem::path& directory) {
@@ -54,25 +104,42 @@ bool SingleInstanceLock::isPrivateDirectory(const std::filesystem::path& directo
 }
 
 std::filesystem::path SingleInstanceLock::defaultPath(const ProcessInformation& process) {
-    if (const auto runtime = absoluteValue(process, "XDG_RUNTIME_DIR")) {
-        if (isPrivateDirectory(*runtime))
-            return *runtime / "lumra.lock";
-        LUMRA_LOG("lock", "XDG_RUNTIME_DIR " + runtime->string() +
-                              " is no private directory: the lock goes beside the settings");
-    }
-    std::filesystem::path directory;
+    if (auto path = runtimePath(process); !path.empty())
+        return path;
+    return settingsPath(process);
+}
+
+std::filesystem::path SingleInstanceLock::runtimePath(const ProcessInformation& process) {
+    const auto runtime = absoluteValue(process, "XDG_RUNTIME_DIR");
+    if (!runtime)
+        return {};
+    if (isPrivateDirectory(*runtime))
+        return *runtime / "lumra.lock";
+    LUMRA_LOG("lock", "XDG_RUNTIME_DIR " + runtime->string() +
+                          " is no private directory: the lock goes beside the settings");
+    return {};
+}
+
+std::filesystem::path SingleInstanceLock::settingsPath(const ProcessInformation& process) {
+    std::vector<std::filesystem::path> directories;
     if (const auto configHome = absoluteValue(process, "XDG_CONFIG_HOME"))
-        directory = *configHome / "lumra";
-    else if (const auto home = absoluteValue(process, "HOME"))
-        directory = *home / ".config" / "lumra";
-    else
-        return {};
-    makeDirectories(directory);
-    if (!isPrivateDirectory(directory)) {
-        LUMRA_LOG("lock", directory.string() + " is no private directory: no lock");
-        return {};
+        directories.push_back(*configHome / "lumra");
+    if (const auto home = absoluteValue(process, "HOME"))
+        directories.push_back(*home / ".config" / "lumra");
+    for (const auto& directory : directories) {
+        makeDirectories(directory);
+        if (isPrivateDirectory(directory))
+            return directory / "lumra.lock";
+        struct stat status {};
+        if (::lstat(directory.c_str(), &status) == 0) {
+            // There, but shared or someone else's: a lock elsewhere could
+            // let a second copy write the same settings.
+            LUMRA_LOG("lock", directory.string() + " is no private directory: no lock");
+            return {};
+        }
+        LUMRA_LOG("lock", "cannot make " + directory.string());
     }
-    return directory / "lumra.lock";
+    return {};
 }
 
 } // namespace lumra

@@ -77,7 +77,7 @@ Task<ChunkOutcome> downloadChunk(std::shared_ptr<HttpClient> session,
     if (!response)
         co_return ChunkOutcome{chunkSizeBytes, clock()};
     if (!isSuccessStatus(response->statusCode))
-        throw SpeedTestRunnerError::invalidResponse();
+        throw SpeedTestRunnerError::invalidResponse(response->statusCode);
     co_return ChunkOutcome{
         static_cast<std::int64_t>(response->body.size() + response->discardedBodyBytes), clock()};
 }
@@ -96,7 +96,7 @@ Task<ChunkOutcome> uploadChunk(std::shared_ptr<HttpClient> session, Url url, Htt
                                .freshConnection = true};
     const HttpResponse response = co_await session->send(std::move(request));
     if (!isSuccessStatus(response.statusCode))
-        throw SpeedTestRunnerError::invalidResponse();
+        throw SpeedTestRunnerError::invalidResponse(response.statusCode);
     // A service may answer before it has read the body: what was sent counts.
     const auto sentBytes = std::min<std::uint64_t>(response.sentBodyBytes, offeredBytes);
     co_return ChunkOutcome{static_cast<std::int64_t>(sentBytes), clock()};

@@ -1,25 +1,30 @@
 #include "probes/speedtest/SpeedTestRunnerError.h"
 
-#include <fmt/format.h>
+#include <cstdio>
 
 namespace lumra {
 
-const char* SpeedTestRunnerError::what() const noexcept {
+SpeedTestRunnerError::SpeedTestRunnerError(Case errorCase, std::optional<int> statusCode) noexcept
+    : m_case(errorCase), m_statusCode(statusCode), m_text{} {
     switch (m_case) {
     case Case::invalidRequest:
-        return "invalidRequest";
+        std::snprintf(m_text, sizeof m_text, "%s",
+                      "the speed-test settings or server address make no valid request");
+        return;
     case Case::invalidResponse:
-        return "invalidResponse";
+        if (m_statusCode)
+            std::snprintf(m_text, sizeof m_text, "the speed-test server answered with status %d",
+                          *m_statusCode);
+        else
+            std::snprintf(m_text, sizeof m_text, "%s",
+                          "the speed-test server answered with an error status");
+        return;
     case Case::noDataTransferred:
-        return "noDataTransferred";
+        std::snprintf(m_text, sizeof m_text, "%s",
+                      "every speed-test transfer ended without a byte counted");
+        return;
     }
-    return "invalidRequest";
-}
-
-std::string SpeedTestRunnerError::describe() const {
-    return fmt::format(
-        "The operation couldn\u2019t be completed. (Lumra.SpeedTestRunnerError error {}.)",
-        static_cast<int>(m_case));
+    std::snprintf(m_text, sizeof m_text, "%s", "the speed test failed");
 }
 
 } // namespace lumra

@@ -3,11 +3,11 @@
 namespace lumra {
 
 const char* WiFiNetworkScannerError::what() const noexcept {
-    return "interfaceUnavailable";
-}
-
-std::string WiFiNetworkScannerError::describe() const {
-    return "The operation couldn\u2019t be completed. (Lumra.WiFiNetworkScannerError error 0.)";
+    switch (m_case) {
+    case Case::interfaceUnavailable:
+        return "no Wi-Fi interface to scan with";
+    }
+    return "the Wi-Fi scan failed";
 }
 
 } // namespace lumra

@@ -19,11 +19,10 @@ public:
     }
 
     Case errorCase() const noexcept { return m_case; }
-    // The case's name, for logs.
+    // What failed, in words ("no Wi-Fi interface to scan with"), for callers
+    // that put the error into a sentence and for the log.
     const char* what() const noexcept override;
-    // The platform's generic sentence for an error without text of its own,
-    // for callers that put the error into a sentence.
-    std::string describe() const;
+    std::string describe() const { return what(); }
 
     bool operator==(const WiFiNetworkScannerError& other) const noexcept {
         return m_case == other.m_case;

@@ -232,8 +232,7 @@ TEST_F(ChannelScanMonitorTest, AScannerErrorEndsTheScanWithItsSentence) {
     };
     const std::vector<Case> cases{
         {"no interface", std::make_exception_ptr(WiFiNetworkScannerError::interfaceUnavailable()),
-         "Channel scan failed: The operation couldn\u2019t be completed. "
-         "(Lumra.WiFiNetworkScannerError error 0.)"},
+         "Channel scan failed: no Wi-Fi interface to scan with"},
         {"the platform's error", std::make_exception_ptr(WirelessError(ENETDOWN)),
          "Channel scan failed: Network is down"},
     };

@@ -2,6 +2,7 @@
 // virtual clock.
 #include "monitoring/speedtest/SpeedTestMonitor.h"
 
+#include "base/DiagnosticLog.h"
 #include "concurrency/Cancellation.h"
 #include "concurrency/RunLoop.h"
 #include "concurrency/Sleep.h"
@@ -9,6 +10,7 @@
 #include "probes/speedtest/SpeedTestRunnerError.h"
 #include "tests/support/FakeProbes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <fmt/format.h>
@@ -354,17 +356,24 @@ TEST_F(SpeedTestMonitorTest, AFailedUploadKeepsTheDownloadFiguresAndSaysWhy) {
     struct Row {
         std::exception_ptr error;
         std::string message;
+        // What the log keeps of it, when more than the sentence.
+        std::string logged;
     };
     const std::vector<Row> rows{
         {std::make_exception_ptr(SpeedTestRunnerError::invalidRequest()),
-         "Speed test request configuration is invalid."},
-        {std::make_exception_ptr(SpeedTestRunnerError::invalidResponse()),
-         "Speed test server returned an unexpected response."},
+         "Speed test request configuration is invalid.",
+         "lumra: speedtest: the test failed: the speed-test settings or server address make no "
+         "valid request"},
+        {std::make_exception_ptr(SpeedTestRunnerError::invalidResponse(503)),
+         "Speed test server returned an unexpected response.",
+         "lumra: speedtest: the test failed: the speed-test server answered with status 503"},
         {std::make_exception_ptr(SpeedTestRunnerError::noDataTransferred()),
-         "Speed test transferred no data."},
+         "Speed test transferred no data.",
+         "lumra: speedtest: the test failed: every speed-test transfer ended without a byte "
+         "counted"},
         // Transport errors reach the user in the HTTP layer's own words.
         {std::make_exception_ptr(HttpError(HttpErrorKind::timedOut, "Timeout was reached")),
-         "Timeout was reached"},
+         "Timeout was reached", ""},
     };
     probe->otherwise = {40.0};
     for (const Row& row : rows) {
@@ -372,12 +381,19 @@ TEST_F(SpeedTestMonitorTest, AFailedUploadKeepsTheDownloadFiguresAndSaysWhy) {
         probe->answer({20.0, 20.0, 20.0, 20.0, 20.0});
         runner->uploadScript.failAfterChunks = 1;
         runner->uploadScript.error = row.error;
+        std::vector<std::string> lines;
+        const DiagnosticLog::Capture capture(
+            [&lines](std::string line) { lines.push_back(std::move(line)); });
         monitor->start();
         loop.advanceBy(2200ms);
         ASSERT_EQ(monitor->phase().get(), SpeedTestPhase::upload);
         expectTheEndingInOneStep();
         loop.advanceBy(30s);
         EXPECT_TRUE(endedInOneStep);
+        if (!row.logged.empty()) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), row.logged), lines.end())
+                << testing::PrintToString(lines);
+        }
         EXPECT_EQ(monitor->phase().get(), SpeedTestPhase::failed);
         EXPECT_EQ(monitor->lastErrorMessage().get(), row.message);
         EXPECT_EQ(monitor->progress().get(), 0.0);

@@ -2,8 +2,11 @@
 
 #include "tests/support/TempDir.h"
 
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace lumra::test {
@@ -78,6 +81,105 @@ TEST(SingleInstanceLockTest, AMissingRuntimeDirectoryStillAllowsOneInstance) {
     auto first = SingleInstanceLock::acquire(SingleInstanceLock::defaultPath(process));
     ASSERT_TRUE(first.has_value());
     EXPECT_FALSE(SingleInstanceLock::acquire(SingleInstanceLock::defaultPath(process)).has_value());
+}
+
+// Two starts where the runtime directory cannot hold the lock: the first
+// takes it beside the settings, the second is refused. Root writes into a
+// directory of mode 0500 all the same, so as root each case runs in a child
+// that has become nobody and owns the directories.
+TEST(SingleInstanceLockTest, WhereTheRuntimeDirectoryCannotHoldTheLockItGoesBesideTheSettings) {
+    TempDir root;
+    const std::filesystem::path base(root.path());
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> prepare;
+        ProcessInformation::Environment environment;
+        std::filesystem::path expected;
+    };
+    const std::string runtime = (base / "runtime").string();
+    const std::filesystem::path beside = base / "config" / "lumra" / "lumra.lock";
+    const std::filesystem::path home = base / "home" / ".config" / "lumra" / "lumra.lock";
+    const auto unwritable = [](const std::filesystem::path& dir) {
+        ASSERT_EQ(::mkdir((dir / "runtime").c_str(), 0500), 0);
+    };
+    const std::vector<Case> cases{
+        {"a runtime directory of mode 0500",
+         unwritable,
+         {{"XDG_RUNTIME_DIR", runtime}, {"XDG_CONFIG_HOME", (base / "config").string()}},
+         beside},
+        {"a runtime directory of mode 0500, no XDG_CONFIG_HOME",
+         unwritable,
+         {{"XDG_RUNTIME_DIR", runtime}, {"HOME", (base / "home").string()}},
+         home},
+        {"a directory where the lock file goes",
+         [](const std::filesystem::path& dir) {
+             ASSERT_EQ(::mkdir((dir / "runtime").c_str(), 0700), 0);
+             ASSERT_EQ(::mkdir((dir / "runtime" / "lumra.lock").c_str(), 0700), 0);
+         },
+         {{"XDG_RUNTIME_DIR", runtime}, {"XDG_CONFIG_HOME", (base / "config").string()}},
+         beside},
+        {"no runtime directory, XDG_CONFIG_HOME a regular file",
+         [](const std::filesystem::path& dir) { std::ofstream(dir / "config-file") << "x"; },
+         {{"XDG_CONFIG_HOME", (base / "config-file").string()}, {"HOME", (base / "home").string()}},
+         home},
+    };
+    const bool asNobody = ::geteuid() == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(base / "runtime");
+        std::filesystem::remove_all(base / "config");
+        std::filesystem::remove_all(base / "home");
+        c.prepare(base);
+        if (asNobody) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(base))
+                ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chown(base.c_str(), 65534, 65534), 0);
+        }
+        // 0 when the first start holds the expected file and the second is refused.
+        const auto twoStarts = [&]() -> int {
+            const ProcessInformation process(c.environment);
+            auto first = SingleInstanceLock::acquireDefault(process);
+            if (!first || !first->holdsFile())
+                return 1;
+            if (SingleInstanceLock::acquireDefault(process))
+                return 2;
+            return ::access(c.expected.c_str(), F_OK) == 0 ? 0 : 3;
+        };
+        int outcome = 0;
+        if (asNobody) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(4);
+                ::_exit(twoStarts());
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            outcome = WEXITSTATUS(status);
+        } else {
+            outcome = twoStarts();
+        }
+        EXPECT_NE(outcome, 1) << "the first start holds no lock";
+        EXPECT_NE(outcome, 2) << "the second start was not refused";
+        EXPECT_NE(outcome, 3) << "the lock is not at " << c.expected;
+        ASSERT_NE(outcome, 4) << "cannot become nobody";
+        ::chmod((base / "runtime").c_str(), 0700);
+    }
+}
+
+TEST(SingleInstanceLockTest, WithNoPrivateFolderAtAllTheStartGoesOnWithoutTheLock) {
+    TempDir root;
+    std::ofstream(std::filesystem::path(root.path()) / "file") << "x";
+    const ProcessInformation process({{"XDG_CONFIG_HOME", root.path() + "/file"}});
+    testing::internal::CaptureStderr();
+    auto first = SingleInstanceLock::acquireDefault(process);
+    auto second = SingleInstanceLock::acquireDefault(process);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->holdsFile());
+    EXPECT_NE(said.find("starting without it"), std::string::npos) << said;
 }
 
 } // namespace

@@ -293,7 +293,7 @@ TEST_F(CloudflareSpeedTestRunnerTest,
         const std::exception_ptr error =
             errorOf(start(speedTest, row.direction, configuration(1000, 4, /*timeout=*/30.0)));
         EXPECT_LT(std::chrono::steady_clock::now() - began, 10s);
-        EXPECT_EQ(runnerErrorOf(error), SpeedTestRunnerError::invalidResponse());
+        EXPECT_EQ(runnerErrorOf(error), SpeedTestRunnerError::invalidResponse(row.status));
         EXPECT_EQ(client->inFlight(), 0) << "every chunk had ended when the call threw";
         EXPECT_TRUE(fractions.empty());
     }

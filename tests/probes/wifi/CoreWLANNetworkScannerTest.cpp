@@ -143,14 +143,5 @@ TEST(CoreWLANNetworkScannerTest, ThisMachineWithoutWirelessThrowsInterfaceUnavai
     EXPECT_THROW(runScan(loop, scanner), WiFiNetworkScannerError);
 }
 
-TEST(WiFiNetworkScannerErrorTest, HasOnlyThePlatformsGenericSentence) {
-    const auto error = WiFiNetworkScannerError::interfaceUnavailable();
-    EXPECT_EQ(error.describe(),
-              "The operation couldn\u2019t be completed. (Lumra.WiFiNetworkScannerError error 0.)");
-    EXPECT_EQ(
-        std::hash<WiFiNetworkScannerError>{}(error),
-        std::hash<WiFiNetworkScannerError>{}(WiFiNetworkScannerError::interfaceUnavailable()));
-}
-
 } // namespace
 } // namespace lumra
