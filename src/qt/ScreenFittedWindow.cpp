@@ -15,6 +15,31 @@
 
 namespace lumra {
 
+namespace {
+
+// Holds the view at its designed minimum or larger, and never smaller than
+// its own layout needs: a minimum set on the view would hide that from the
+// scroll area, which would squeeze the view rather than scroll it.
+class DesignedContent final : public QWidget {
+public:
+    DesignedContent(QWidget* view, QSize minimum, QWidget* parent)
+        : QWidget(parent), m_view(view), m_minimum(minimum) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+    }
+
+    QSize minimumSizeHint() const override {
+        return m_view->minimumSize().expandedTo(m_view->minimumSizeHint()).expandedTo(m_minimum);
+    }
+
+private:
+    QWidget* m_view;
+    QSize m_minimum;
+};
+
+} // namespace
+
 QRect availableArea(const QScreen& screen) {
     const QRect area = screen.availableGeometry();
     const qreal ratio = screen.devicePixelRatio();
@@ -73,9 +98,8 @@ ScreenFittedWindow::ScreenFittedWindow(QWidget* view, const WindowDesign& design
                                      ? scrollBarColors->handle
                                      : withOpacity(palette().color(QPalette::WindowText), 0.35),
                                  this);
-    m_view->setMinimumSize(
-        m_view->minimumSize().expandedTo(QSize(design.minimum.width, design.minimum.height)));
-    m_scroll->setContent(m_view);
+    m_scroll->setContent(
+        new DesignedContent(m_view, QSize(design.minimum.width, design.minimum.height), m_scroll));
     layout->addWidget(m_scroll);
     const WindowSizeLimits limits = windowSizeLimits(design, ScreenRect{});
     setMinimumSize(limits.minimum.width, limits.minimum.height);

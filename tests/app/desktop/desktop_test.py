@@ -30,9 +30,11 @@ reach nothing but 127.0.0.1 and the X server's abstract socket is private. Scena
           AT-SPI), and whenever Tab gives it the focus.
   keys-200 (Xvfb at 1920 x 1080 with QT_SCALE_FACTOR=2) the same popover,
           and each window opens at its top with a named control focused; the
-          keys alone (Tab, Home, Page Down, End, Right) bring every control
-          of each into view, the Speed Test's results too; every Tab stop of
-          Settings and the export has a name and shows the focus ring.
+          keys alone (Tab, Page Down, End, Home, Down, Right) bring every
+          control and named figure of each into view; every Tab stop of
+          Settings and the export has a name and shows the focus ring. (The
+          namespace has no speed test server: the Speed Test's result cards
+          are the widget test's.)
   live    (live.sh: a client namespace with a router, a DNS server and
           ICMP for every group) after 30 s of monitoring the popover opened
           through the tray shows real latency and DNS figures and sparklines
@@ -1220,8 +1222,8 @@ def scenario_screen_fit(desktop, scale, keys=False):
     # each lies inside the screen, the popover off the panel, and every
     # control comes into view, by the scroll bars and by Tab; with keys,
     # each window opens at its top with a named control focused, and the
-    # keys alone bring every control into view (the Speed Test's results
-    # too), every Tab stop of Settings and the export named and ringed.
+    # keys alone bring every control into view, every Tab stop of Settings
+    # and the export named and ringed.
     global atspi_screen, atspi_scale
     import pyatspi
 
@@ -1280,13 +1282,6 @@ def scenario_screen_fit(desktop, scale, keys=False):
                 wait_for(lambda: showing_named(pyatspi, "Regenerate"), 60, "the report")
                 time.sleep(0.5)
                 expect_opens_at_top(pyatspi, frame, where + " with its report")
-            if title == "Speed Test":
-                # Space runs the test from the focused Run Test; with no
-                # network it ends at once, its result cards below the fold.
-                key("space")
-                wait_for(lambda: showing_named(pyatspi, "Retest"), 60, "the test's end")
-                time.sleep(0.5)
-                desktop.screenshot(f"{tag}-speed-test-result")
             expect_keys_show_every_control(pyatspi, frame, where)
             if title in ("Lumra Settings", "Diagnostics Export"):
                 expect_tab_stops_named_and_ringed(desktop, pyatspi, frame, where)
@@ -1356,13 +1351,36 @@ def key(name, pause=0.25):
     time.sleep(pause)
 
 
+def figures_in(pyatspi, frame):
+    """{path: object} of the controls under frame, and of the figures drawn by
+    widgets of their own (the radar's canvas and cards) that say what they
+    show in their names."""
+    found, stack = controls_in(pyatspi, frame), [(frame, ())]
+    while stack:
+        node, path = stack.pop()
+        for i in range(node.childCount):
+            child = node[i]
+            try:
+                if not child.getState().contains(pyatspi.STATE_SHOWING) or \
+                        child.getRole() == pyatspi.ROLE_SCROLL_BAR:
+                    continue
+                if child.name and child.childCount == 0:
+                    found.setdefault(path + (i,), child)
+                stack.append((child, path + (i,)))
+            except Exception:
+                continue
+    return found
+
+
 def expect_keys_show_every_control(pyatspi, frame, where):
-    """Tab, then Home, Page Down, End and Right sweeping the window from a
-    control that takes none of them itself: every control of frame comes
-    into view inside its window and the screen at some point. The bars
-    are only read, to know where the sweep ends."""
+    """Tab, then Page Down, End, Home, Down and Right sweeping the window from
+    a control that takes none of them itself: every control and figure of
+    frame comes into view inside its window and the screen at some point (as
+    much of it as the window's scroll view holds, its bars 8 pixels wide).
+    The bars are only read, to know where the sweep ends."""
     window = atspi_extents(pyatspi, frame)
-    controls = controls_in(pyatspi, frame)
+    inner = (window[0], window[1], window[2] - 8, window[3] - 8)
+    controls = figures_in(pyatspi, frame)
     waiting = dict(controls)
 
     def look():
@@ -1371,7 +1389,8 @@ def expect_keys_show_every_control(pyatspi, frame, where):
                 extents = atspi_extents(pyatspi, node)
             except Exception:
                 continue
-            if extents[2] > 0 and extents[3] > 0 and in_view(extents, window, atspi_screen):
+            if extents[2] > 0 and extents[3] > 0 and (in_view(extents, window, atspi_screen)
+                                                      or in_view(extents, inner, atspi_screen)):
                 del waiting[path]
     look()
     stops = sum(1 for node in controls.values() if node.getState().contains(pyatspi.STATE_FOCUSABLE))
@@ -1385,19 +1404,21 @@ def expect_keys_show_every_control(pyatspi, frame, where):
             break
         key("Tab")
     bars = window_scroll_bars(pyatspi, frame)
-    presses = 0
+    start = scroll_values(bars)
+    for name in ("Page_Down", "End"):
+        key(name)
+        look()
+    presses = 2
     for _ in range(60):
         key("Home")
         look()
-        for _ in range(30):
+        for _ in range(60):
             before = scroll_values(bars)
-            key("Page_Down")
+            key("Down")
             presses += 1
             look()
             if scroll_values(bars) == before:
                 break
-        key("End")
-        look()
         before = scroll_values(bars)
         key("Right")
         presses += 1
@@ -1408,7 +1429,8 @@ def expect_keys_show_every_control(pyatspi, frame, where):
         fail(f"in {where} never in view by keys on the screen {atspi_screen} inside the window {window}: "
              + ", ".join(f"{node.name or node.getRoleName()!r} at {atspi_extents(pyatspi, node)}"
                          for node in waiting.values()))
-    print(f"{where}: {len(controls)} controls in view by Tab and {presses} scrolling keys")
+    print(f"{where}: {len(controls)} controls and figures in view by Tab and {presses} scrolling keys "
+          f"(bars {start} at the start)")
 
 
 def expect_tab_stops_named_and_ringed(desktop, pyatspi, frame, where):
