@@ -623,8 +623,8 @@ def scenario_hostile(desktop):
     expect_clean_exit(app, known_pids(desktop, server_pid))
 
 
-def focused_node(pyatspi):
-    """The showing object that has keyboard focus, or None."""
+def focused_control(pyatspi):
+    """(name, extents) of the showing object that has keyboard focus."""
     application = lumra_accessible(pyatspi)
     stack = [application] if application is not None else []
     while stack:
@@ -633,22 +633,29 @@ def focused_node(pyatspi):
             state = node.getState()
             if state.contains(pyatspi.STATE_FOCUSED) and state.contains(pyatspi.STATE_SHOWING) \
                     and node.childCount == 0:
-                return node
+                e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                return node.name, (e.x, e.y, e.width, e.height)
             stack.extend(node[i] for i in range(node.childCount))
         except Exception:
             continue
     return None
 
 
-def focused_control(pyatspi):
-    """(name, extents) of the showing object that has keyboard focus."""
-    node = focused_node(pyatspi)
-    try:
-        if node is not None:
-            e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            return node.name, (e.x, e.y, e.width, e.height)
-    except Exception:
-        pass
+def focused_node(pyatspi):
+    """The outermost showing object below a window that has keyboard focus
+    (a text area's viewport says it is focused too), or None."""
+    application = lumra_accessible(pyatspi)
+    queue = [application] if application is not None else []
+    while queue:
+        node = queue.pop(0)
+        try:
+            state = node.getState()
+            if node is not application and node.getRole() not in (pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW) \
+                    and state.contains(pyatspi.STATE_FOCUSED) and state.contains(pyatspi.STATE_SHOWING):
+                return node
+            queue.extend(node[i] for i in range(node.childCount))
+        except Exception:
+            continue
     return None
 
 
@@ -679,14 +686,17 @@ def ring_pixels(pixel, extents):
 def ring_sides_around(pixel, extents, reach):
     """On how many of extents' four sides an accent pixel lies on the line
     from the middle of the side, from 2 pixels inside to reach outside (a
-    control that draws no ring of its own has one drawn around it)."""
+    control that draws no ring of its own has one drawn around it); a side
+    off the screen has none."""
     x, y, width, height = extents
     mid_x, mid_y = x + width // 2, y + height // 2
     sides = [[(x + d, mid_y) for d in range(2, -reach, -1)],
              [(x + width - 1 - d, mid_y) for d in range(2, -reach, -1)],
              [(mid_x, y + d) for d in range(2, -reach, -1)],
              [(mid_x, y + height - 1 - d) for d in range(2, -reach, -1)]]
-    return sum(1 for side in sides if any(is_accent(pixel(px, py)) for px, py in side if px >= 0 and py >= 0))
+    _, _, screen_width, screen_height = screen_rect()
+    return sum(1 for side in sides if any(is_accent(pixel(px, py)) for px, py in side
+                                          if 0 <= px < screen_width and 0 <= py < screen_height))
 
 
 def scenario_keyboard(desktop):
