@@ -1,5 +1,8 @@
 #include "qt/CardFrame.h"
 
+#include "qt/FocusRing.h"
+
+#include <QEvent>
 #include <QPainter>
 
 namespace lumra {
@@ -31,9 +34,27 @@ void CardFrame::draw(QPainter& painter, const QRectF& rect) const {
     paintCard(painter, rect, m_style);
 }
 
+void CardFrame::showFocusRingOf(QWidget* control) {
+    m_ringControl = control;
+    control->installEventFilter(this);
+}
+
 void CardFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    draw(painter, QRectF(rect()));
+    const QRectF bounds(rect());
+    draw(painter, bounds);
+    if (m_ringControl && showsFocusRing(m_ringControl)) {
+        const double radius =
+            m_style.cornerRadius < 0 ? bounds.height() / 2.0 : m_style.cornerRadius;
+        paintFocusRing(painter, bounds, radius);
+    }
+}
+
+bool CardFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ringControl &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace lumra

@@ -7,6 +7,7 @@
 #include <QBoxLayout>
 #include <QColor>
 #include <QMargins>
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -42,12 +43,18 @@ public:
 
     void draw(QPainter& painter, const QRectF& rect) const;
 
+    // The card shows the kit's focus ring while control, inside it, has
+    // the focus: for a control that draws none of its own (a text area).
+    void showFocusRingOf(QWidget* control);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CardStyle m_style;
     QBoxLayout* m_layout;
+    QPointer<QWidget> m_ringControl;
 };
 
 } // namespace lumra

@@ -5,15 +5,40 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMoveEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <cmath>
 
 namespace lumra {
+
+namespace {
+
+// Holds the view at its designed minimum or larger, and never smaller than
+// its own layout needs: a minimum set on the view would hide that from the
+// scroll area, which would squeeze the view rather than scroll it.
+class DesignedContent final : public QWidget {
+public:
+    DesignedContent(QWidget* view, QSize minimum, QWidget* parent)
+        : QWidget(parent), m_view(view), m_minimum(minimum) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+    }
+
+    QSize minimumSizeHint() const override {
+        return m_view->minimumSize().expandedTo(m_view->minimumSizeHint()).expandedTo(m_minimum);
+    }
+
+private:
+    QWidget* m_view;
+    QSize m_minimum;
+};
+
+} // namespace
 
 QRect availableArea(const QScreen& screen) {
     const QRect area = screen.availableGeometry();
@@ -46,6 +71,16 @@ QScreen* screenHolding(const QRect& frame) {
     return best != nullptr ? best : QGuiApplication::primaryScreen();
 }
 
+QWidget* firstTabStop(QWidget* window) {
+    for (QWidget* widget = window->nextInFocusChain(); widget != window;
+         widget = widget->nextInFocusChain()) {
+        if (window->isAncestorOf(widget) && widget->isVisibleTo(window) && widget->isEnabled() &&
+            (widget->focusPolicy() & Qt::TabFocus) != 0)
+            return widget;
+    }
+    return nullptr;
+}
+
 QRect availableAreaFor(const QRect& frame) {
     QScreen* screen = screenHolding(frame);
     return screen != nullptr ? availableArea(*screen) : QRect();
@@ -58,24 +93,13 @@ ScreenFittedWindow::ScreenFittedWindow(QWidget* view, const WindowDesign& design
         m_gutter = scrollBarColors->gutter;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    // Tab goes to the view's controls, never to the scroller.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setWidgetResizable(true);
-    // The window's own background shows where the view paints none, as
-    // when the view filled the window.
-    m_scroll->viewport()->setAutoFillBackground(false);
-    const bool viewFills = m_view->autoFillBackground();
-    m_view->setMinimumSize(
-        m_view->minimumSize().expandedTo(QSize(design.minimum.width, design.minimum.height)));
-    m_scroll->setWidget(m_view);
-    m_view->setAutoFillBackground(viewFills);
-    showScrollBarsWhenNeeded(m_scroll, Qt::Horizontal | Qt::Vertical,
-                             scrollBarColors
-                                 ? scrollBarColors->handle
-                                 : withOpacity(palette().color(QPalette::WindowText), 0.35));
-    scrollToFocus(m_scroll);
+    m_scroll = new KitScrollArea(Qt::Horizontal | Qt::Vertical,
+                                 scrollBarColors
+                                     ? scrollBarColors->handle
+                                     : withOpacity(palette().color(QPalette::WindowText), 0.35),
+                                 this);
+    m_scroll->setContent(
+        new DesignedContent(m_view, QSize(design.minimum.width, design.minimum.height), m_scroll));
     layout->addWidget(m_scroll);
     const WindowSizeLimits limits = windowSizeLimits(design, ScreenRect{});
     setMinimumSize(limits.minimum.width, limits.minimum.height);
@@ -129,6 +153,11 @@ void ScreenFittedWindow::showEvent(QShowEvent* event) {
     // The scroll bars show or hide in a queued call after each layout: the
     // first frame shows them as they will be, not as the unsized area had them.
     QCoreApplication::sendPostedEvents(m_scroll, QEvent::MetaCall);
+    // A window opens at its top, its first control focused (the focus
+    // comes when the window is activated).
+    m_scroll->scrollToStart();
+    if (QWidget* first = firstTabStop(this))
+        first->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void ScreenFittedWindow::moveEvent(QMoveEvent* event) {
@@ -136,6 +165,12 @@ void ScreenFittedWindow::moveEvent(QMoveEvent* event) {
     // Moved onto another screen: that screen's limits.
     if (isVisible())
         fitIntoItsScreen(Refit::whenScreenChanged);
+}
+
+void ScreenFittedWindow::keyPressEvent(QKeyEvent* event) {
+    // Keys no control took, or none has the focus (a window without controls).
+    if (!m_scroll->scrollByKey(*event))
+        QWidget::keyPressEvent(event);
 }
 
 void ScreenFittedWindow::paintEvent(QPaintEvent* event) {

@@ -7,6 +7,7 @@
 // screen's available area changes. Main thread.
 #pragma once
 
+#include "qt/ScrollingContent.h"
 #include "viewkit/ScreenFit.h"
 
 #include <QColor>
@@ -17,8 +18,6 @@
 #include <QScreen>
 #include <QWidget>
 #include <optional>
-
-class QScrollArea;
 
 namespace lumra {
 
@@ -43,6 +42,10 @@ QScreen* screenHolding(const QRect& frame);
 // That screen's available area (an empty rectangle without screens).
 QRect availableAreaFor(const QRect& frame);
 
+// The first control Tab reaches in window (shown, enabled, taking the
+// focus from Tab), or none.
+QWidget* firstTabStop(QWidget* window);
+
 // How the scroll bars look: their handles, and what lies under them (none:
 // the window's own background).
 struct ScrollBarColors {
@@ -58,7 +61,7 @@ public:
                        std::optional<ScrollBarColors> scrollBarColors = std::nullopt);
 
     QWidget* view() const { return m_view; }
-    QScrollArea* scrollArea() const { return m_scroll; }
+    KitScrollArea* scrollArea() const { return m_scroll; }
 
     // Sets frame (the client area) under the limits of the screen holding
     // it: a frame cut to a small screen is below the designed minimum.
@@ -70,6 +73,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -81,7 +85,7 @@ private:
     const WindowDesign m_design;
     std::optional<QColor> m_gutter;
     QWidget* m_view;
-    QScrollArea* m_scroll;
+    KitScrollArea* m_scroll;
     // The screen it was last fitted into (gone when that screen is).
     QPointer<QScreen> m_screen;
     QMetaObject::Connection m_screenAreaChange;

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QScrollArea>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 namespace lumra {
@@ -11,37 +11,6 @@ namespace {
 
 // Room kept around a control scrolled into view: its focus ring shows too.
 constexpr int focusMargin = 8;
-
-} // namespace
-
-QString thinScrollBarStyle(const QColor& handle) {
-    return QStringLiteral(
-               "QScrollBar { background: transparent; border: none; }"
-               "QScrollBar:vertical { width: 8px; } QScrollBar:horizontal { height: 8px; }"
-               "QScrollBar::handle { background: rgba(%1, %2, %3, %4); border-radius: 4px; }"
-               "QScrollBar::handle:vertical { min-height: 24px; }"
-               "QScrollBar::handle:horizontal { min-width: 24px; }"
-               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-               "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-        .arg(handle.red())
-        .arg(handle.green())
-        .arg(handle.blue())
-        .arg(handle.alpha());
-}
-
-void showScrollBarsWhenNeeded(QScrollArea* scroll, Qt::Orientations orientations,
-                              const QColor& handle) {
-    const QString style = thinScrollBarStyle(handle);
-    const auto policy = [orientations](Qt::Orientation orientation) {
-        return orientations.testFlag(orientation) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-    };
-    scroll->setHorizontalScrollBarPolicy(policy(Qt::Horizontal));
-    scroll->setVerticalScrollBarPolicy(policy(Qt::Vertical));
-    scroll->horizontalScrollBar()->setStyleSheet(style);
-    scroll->verticalScrollBar()->setStyleSheet(style);
-}
-
-namespace {
 
 void showIfInside(QScrollArea* scroll, QWidget* focused) {
     QWidget* content = scroll->widget();
@@ -77,12 +46,95 @@ private:
     QWidget* m_viewport;
 };
 
+// Moves bar to value; whether it moved.
+bool moveTo(QScrollBar* bar, int value) {
+    const int before = bar->value();
+    bar->setValue(value);
+    return bar->value() != before;
+}
+
 } // namespace
 
-void scrollToFocus(QScrollArea* scroll) {
-    QObject::connect(qApp, &QApplication::focusChanged, scroll,
-                     [scroll](QWidget*, QWidget* now) { showIfInside(scroll, now); });
-    new FocusKeeper(scroll);
+QString thinScrollBarStyle(const QColor& handle) {
+    return QStringLiteral(
+               "QScrollBar { background: transparent; border: none; }"
+               "QScrollBar:vertical { width: 8px; } QScrollBar:horizontal { height: 8px; }"
+               "QScrollBar::handle { background: rgba(%1, %2, %3, %4); border-radius: 4px; }"
+               "QScrollBar::handle:vertical { min-height: 24px; }"
+               "QScrollBar::handle:horizontal { min-width: 24px; }"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+        .arg(handle.red())
+        .arg(handle.green())
+        .arg(handle.blue())
+        .arg(handle.alpha());
+}
+
+KitScrollArea::KitScrollArea(Qt::Orientations orientations, const QColor& handle, QWidget* parent)
+    : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setWidgetResizable(true);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    const auto policy = [orientations](Qt::Orientation orientation) {
+        return orientations.testFlag(orientation) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    };
+    setHorizontalScrollBarPolicy(policy(Qt::Horizontal));
+    setVerticalScrollBarPolicy(policy(Qt::Vertical));
+    const QString style = thinScrollBarStyle(handle);
+    horizontalScrollBar()->setStyleSheet(style);
+    verticalScrollBar()->setStyleSheet(style);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { showIfInside(this, now); });
+    new FocusKeeper(this);
+}
+
+void KitScrollArea::setContent(QWidget* content) {
+    const bool fills = content->autoFillBackground();
+    setWidget(content);
+    content->setAutoFillBackground(fills);
+}
+
+bool KitScrollArea::scrollByKey(const QKeyEvent& key) {
+    QScrollBar* down = verticalScrollBar();
+    QScrollBar* across = horizontalScrollBar();
+    // Right to left, the leading edge is on the right.
+    const int forward = isRightToLeft() ? -1 : 1;
+    if (key.matches(QKeySequence::MoveToPreviousPage))
+        return moveTo(down, down->value() - down->pageStep());
+    if (key.matches(QKeySequence::MoveToNextPage))
+        return moveTo(down, down->value() + down->pageStep());
+    if (key.modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier))
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Up:
+        return moveTo(down, down->value() - down->singleStep());
+    case Qt::Key_Down:
+        return moveTo(down, down->value() + down->singleStep());
+    case Qt::Key_Left:
+        return moveTo(across, across->value() - forward * across->singleStep());
+    case Qt::Key_Right:
+        return moveTo(across, across->value() + forward * across->singleStep());
+    case Qt::Key_Home:
+        return moveTo(down, down->minimum());
+    case Qt::Key_End:
+        return moveTo(down, down->maximum());
+    default:
+        return false;
+    }
+}
+
+void KitScrollArea::scrollToStart() {
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+}
+
+void KitScrollArea::keyPressEvent(QKeyEvent* event) {
+    if (scrollByKey(*event))
+        event->accept();
+    else
+        event->ignore();
 }
 
 } // namespace lumra

@@ -50,19 +50,6 @@ ToolWindowHeader makeToolWindowHeader(const QString& symbolName, const QString& 
     return {header, titleLine, button};
 }
 
-QScrollArea* makeToolWindowScrollArea(QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    // Tab goes to the page's controls, never to the invisible scroller.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    return scroll;
-}
-
 QVBoxLayout* makeEmptyStateTexts(const QString& title, const QString& description) {
     namespace Colors = WindowPalette;
     auto* texts = new QVBoxLayout;

@@ -1,12 +1,10 @@
 // Pieces every tool window draws: the background gradient, the header with
-// its action button, the page scroller and the empty state's texts. Main
-// thread.
+// its action button and the empty state's texts. Main thread.
 #pragma once
 
 #include "qt/KitButton.h"
 
 #include <QColor>
-#include <QScrollArea>
 #include <QString>
 #include <QWidget>
 
@@ -33,9 +31,6 @@ struct ToolWindowHeader {
 };
 ToolWindowHeader makeToolWindowHeader(const QString& symbolName, const QString& title,
                                       const QString& subtitle, int minimumSpacerWidth = 0);
-
-// The window's page scroller: frameless, transparent, no scroll bars.
-QScrollArea* makeToolWindowScrollArea(QWidget* parent);
 
 // The empty state's title over its description, centred and wrapping.
 QVBoxLayout* makeEmptyStateTexts(const QString& title, const QString& description);

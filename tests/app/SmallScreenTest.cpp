@@ -7,6 +7,7 @@
 #include "panel/viewmodel/PanelRoute.h"
 #include "panel/widgets/ContentView.h"
 #include "tests/app/AppTestFixture.h"
+#include "tests/app/WindowChecks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,116 +27,6 @@ const QRect topPanelItem(777, 1, 22, 26);
 const QRect bottomPanelItem(777, 573, 22, 26);
 // 1024 x 600 at 150 %, in logical pixels, beside the first screen.
 const QRect scaledScreen(800, 0, 683, 400);
-
-// The part of widget that its ancestors up to the window leave in view, in
-// the window's coordinates.
-QRect visiblePart(const QWidget* widget) {
-    const QWidget* window = widget->window();
-    QRect visible(widget->mapTo(window, QPoint(0, 0)), widget->size());
-    for (const QWidget* ancestor = widget->parentWidget();
-         ancestor != nullptr && ancestor != window; ancestor = ancestor->parentWidget())
-        visible &= QRect(ancestor->mapTo(window, QPoint(0, 0)), ancestor->size());
-    return visible & window->rect();
-}
-
-// Whether widget shows as much of itself as the scroll views it lies in
-// can show at once: all of it, unless it is wider or taller than they are.
-bool inView(const QWidget* widget) {
-    QSize most = widget->size();
-    for (const QWidget* ancestor = widget->parentWidget(); ancestor != nullptr;
-         ancestor = ancestor->parentWidget()) {
-        if (qobject_cast<const QAbstractScrollArea*>(ancestor->parentWidget()) != nullptr ||
-            ancestor->isWindow())
-            most = most.boundedTo(ancestor->size());
-    }
-    return visiblePart(widget).size() == most;
-}
-
-std::string nameOf(const QWidget* widget) {
-    QString name = widget->accessibleName();
-    if (auto* button = qobject_cast<const QAbstractButton*>(widget); name.isEmpty() && button)
-        name = button->text();
-    if (auto* label = qobject_cast<const QLabel*>(widget); name.isEmpty() && label)
-        name = label->text();
-    return (QString::fromLatin1(widget->metaObject()->className()) + " '" + name + "'")
-        .toStdString();
-}
-
-// What Tab stops at: shown, enabled controls that take the keyboard focus.
-std::vector<QWidget*> tabStops(QWidget* window) {
-    std::vector<QWidget*> stops;
-    for (QWidget* widget : window->findChildren<QWidget*>()) {
-        if (widget->isVisibleTo(window) && widget->isEnabled() &&
-            (widget->focusPolicy() & Qt::TabFocus) != 0)
-            stops.push_back(widget);
-    }
-    return stops;
-}
-
-// Tabs through window: every stop is reached, and in view once it has the
-// focus.
-void expectTabReachesEveryControlInView(QWidget* window) {
-    QApplication::setActiveWindow(window);
-    const std::vector<QWidget*> stops = tabStops(window);
-    std::set<QWidget*> reached;
-    for (std::size_t press = 0; press < stops.size() * 2 + 2; ++press) {
-        QWidget* target =
-            QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window;
-        QTest::keyClick(target, Qt::Key_Tab);
-        processQueuedEvents();
-        QWidget* focused = QApplication::focusWidget();
-        if (focused == nullptr || focused->window() != window)
-            continue;
-        reached.insert(focused);
-        EXPECT_TRUE(inView(focused)) << nameOf(focused) << " focused out of view";
-    }
-    for (QWidget* stop : stops)
-        EXPECT_TRUE(reached.count(stop)) << "Tab never reached " << nameOf(stop);
-}
-
-// The controls a person reads or presses: buttons and labels with text.
-std::vector<QWidget*> controls(QWidget* window) {
-    std::vector<QWidget*> found;
-    for (QWidget* widget : window->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(window) || widget->size().isEmpty())
-            continue;
-        auto* button = qobject_cast<QAbstractButton*>(widget);
-        auto* label = qobject_cast<QLabel*>(widget);
-        if (button != nullptr || (label != nullptr && !label->text().isEmpty()))
-            found.push_back(widget);
-    }
-    return found;
-}
-
-// Every control is in view at some position of scroll's bars.
-void expectScrollingShowsEveryControl(QScrollArea* scroll) {
-    QWidget* window = scroll->window();
-    std::set<QWidget*> shown;
-    QScrollBar* across = scroll->horizontalScrollBar();
-    QScrollBar* down = scroll->verticalScrollBar();
-    const auto positions = [](const QScrollBar* bar) {
-        std::vector<int> values;
-        const int step = std::max(1, std::min(bar->pageStep() / 2, 16));
-        for (int value = bar->minimum(); value < bar->maximum(); value += step)
-            values.push_back(value);
-        values.push_back(bar->maximum());
-        return values;
-    };
-    for (const int x : positions(across)) {
-        for (const int y : positions(down)) {
-            across->setValue(x);
-            down->setValue(y);
-            for (QWidget* control : controls(window)) {
-                if (inView(control))
-                    shown.insert(control);
-            }
-        }
-    }
-    across->setValue(0);
-    down->setValue(0);
-    for (QWidget* control : controls(window))
-        EXPECT_TRUE(shown.count(control)) << nameOf(control) << " never in view";
-}
 
 class SmallScreenTest : public AppTest {
 protected:
@@ -199,50 +90,6 @@ TEST_F(SmallScreenTest, ThePopoverStaysAboveABottomPanelWhenItsPageChanges) {
     EXPECT_EQ(popover.geometry(), QRect(400, 0, 400, 569));
 }
 
-struct WindowCase {
-    const char* title;
-    const char* screenName;
-    std::function<QWidget*(AppDelegate&, MenuBarController&)> open;
-    QSize minimum;
-};
-
-const std::vector<WindowCase>& windowCases() {
-    const auto tool = [](void (MenuBarController::*open)(),
-                         ToolWindow* (MenuBarController::*window)() const) {
-        return [open, window](AppDelegate&, MenuBarController& controller) -> QWidget* {
-            (controller.*open)();
-            return (controller.*window)();
-        };
-    };
-    static const std::vector<WindowCase> cases{
-        {"Wi-Fi Radar",
-         "small-screen-wifi-radar",
-         tool(&MenuBarController::openWiFiRadarWindow, &MenuBarController::wiFiRadarWindow),
-         {1080, 680}},
-        {"Speed Test",
-         "small-screen-speed-test",
-         tool(&MenuBarController::openSpeedTestWindow, &MenuBarController::speedTestWindow),
-         {860, 580}},
-        {"Channel Scan",
-         "small-screen-channel-scan",
-         tool(&MenuBarController::openChannelScanWindow, &MenuBarController::channelScanWindow),
-         {860, 580}},
-        {"Diagnostics Export",
-         "small-screen-diagnostics-export",
-         tool(&MenuBarController::openDiagnosticsExportWindow,
-              &MenuBarController::diagnosticsExportWindow),
-         {860, 580}},
-        {"Settings",
-         "small-screen-settings",
-         [](AppDelegate& delegate, MenuBarController&) {
-             delegate.openSettings();
-             return delegate.settingsWindow();
-         },
-         {720, 440}},
-    };
-    return cases;
-}
-
 // The window lies on area with its title bar, its view keeps its design and
 // scrolls, with a bar wherever it is cut, to every control.
 void expectFittedAndScrolling(QWidget* window, const WindowCase& row, const QRect& area) {
@@ -270,7 +117,7 @@ TEST_F(SmallScreenTest, EveryWindowFitsTheScreenAndScrollsToEveryControl) {
         QWidget* window = row.open(*delegate, menuBar());
         ASSERT_NE(window, nullptr);
         processQueuedEvents();
-        saveScreen(window, QString::fromLatin1(row.screenName));
+        saveScreen(window, QStringLiteral("small-screen-") + QString::fromLatin1(row.screenName));
         expectFittedAndScrolling(window, row, screen());
         window->close();
     }

@@ -302,21 +302,16 @@ TEST_F(ExportWindowTest, ALongNetworkNameShrinksThenIsCut) {
 TEST_F(ExportWindowTest, AtTheWindowsMinimumSizeEveryActionShowsWithoutScrolling) {
     view->resize(860, 580);
     showAndCollect();
-    auto* scroll = child<QScrollArea>("contentScroll");
-    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
-    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
     for (const char* name : {"regenerateButton", "copyButton", "shareButton"}) {
         auto* button = child<QWidget>(name);
         ASSERT_TRUE(button->isVisibleTo(view.get())) << name;
         const QRect onView(button->mapTo(view.get(), QPoint(0, 0)), button->size());
         EXPECT_TRUE(view->rect().contains(onView)) << name;
     }
-    // Below it the content scrolls rather than squeezing further.
-    view->resize(700, 400);
-    processQueuedEvents();
-    EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
-    view->resize(860, 580);
-    processQueuedEvents();
+    // Below it the window scrolls the view rather than squeezing it, and
+    // nothing inside scrolls.
+    EXPECT_EQ(view->minimumSize(), QSize(860, 580));
+    EXPECT_EQ(view->findChild<QScrollArea*>(), nullptr);
     saveScreen(view.get(), "export-minimum-size");
 }
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ public:
 
 // Answers every request with the next scripted answer (the last one
 // repeats) after `latency` on the runtime's clock, recording when each
-// request began and ended there.
+// request began and ended there. Requests may come from several threads at
+// once (the speed test's chunks).
 class ScriptedHttpClient final : public HttpClient {
 public:
     struct Answer {
@@ -50,19 +52,29 @@ public:
     void answerWith(Answer answer) { answers.push_back(std::move(answer)); }
 
     Task<HttpResponse> send(HttpRequest request) override {
-        started.push_back(runtimeClock().uptimeSeconds());
-        requests.push_back(request);
-        const Answer answer = answers.empty() ? Answer{500, ""} : answers.front();
-        if (answers.size() > 1)
-            answers.pop_front();
+        Answer answer;
+        {
+            const std::lock_guard lock(m_mutex);
+            started.push_back(runtimeClock().uptimeSeconds());
+            requests.push_back(request);
+            answer = answers.empty() ? Answer{500, ""} : answers.front();
+            if (answers.size() > 1)
+                answers.pop_front();
+        }
         if (latency.count() > 0)
             co_await sleepFor(latency);
-        ended.push_back(runtimeClock().uptimeSeconds());
+        {
+            const std::lock_guard lock(m_mutex);
+            ended.push_back(runtimeClock().uptimeSeconds());
+        }
         co_return HttpResponse{answer.status,
                                {},
                                std::vector<std::uint8_t>(answer.body.begin(), answer.body.end()),
                                request.url};
     }
+
+private:
+    std::mutex m_mutex;
 };
 
 inline ScriptedHttpClient::Answer updateAnswer(std::int64_t buildNumber,

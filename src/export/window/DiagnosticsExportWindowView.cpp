@@ -10,6 +10,7 @@
 #include "qt/PlainTextLabel.h"
 #include "qt/ProgressBar.h"
 #include "qt/QtText.h"
+#include "qt/ScreenFittedWindow.h"
 #include "qt/ScrollingContent.h"
 #include "qt/SymbolRegistry.h"
 #include "qt/ToolWindowParts.h"
@@ -21,7 +22,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -97,22 +97,12 @@ DiagnosticsExportWindowView::DiagnosticsExportWindowView(const Engine& engine, Q
       m_pasteboard(std::make_shared<ClipboardReportPasteboard>()),
       m_savePanel(std::make_shared<FileDialogReportSavePanel>()) {
     setObjectName(QStringLiteral("diagnosticsExportView"));
+    // The window scrolls the view below this size: nothing scrolls inside.
+    setMinimumSize(minimumContentWidth, minimumContentHeight);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("contentScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_scroll->horizontalScrollBar()->setStyleSheet(thinScrollBarStyle(paletteWhite(0.25)));
-    m_scroll->verticalScrollBar()->setStyleSheet(thinScrollBarStyle(paletteWhite(0.25)));
-    m_scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(m_scroll);
-
-    auto* content = new QWidget;
+    auto* content = new QWidget(this);
     content->setObjectName(QStringLiteral("content"));
-    content->setAutoFillBackground(false);
-    content->setMinimumSize(minimumContentWidth, minimumContentHeight);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
@@ -125,9 +115,7 @@ DiagnosticsExportWindowView::DiagnosticsExportWindowView(const Engine& engine, Q
         makeTextLabel({}, kitFont(12, QFont::Medium), Palette::secondaryText(), content, true);
     m_actionMessage->setObjectName(QStringLiteral("actionMessage"));
     column->addWidget(m_actionMessage);
-    m_scroll->setWidget(content);
-    // setWidget turns the fill on; the gradient behind must show through.
-    content->setAutoFillBackground(false);
+    outer->addWidget(content);
 
     m_refresh = new DeferredRefresh(this, [this] { refresh(); });
     m_refresh->observe(*m_model);
@@ -251,6 +239,8 @@ QWidget* DiagnosticsExportWindowView::buildPayloadColumn(QWidget* results) {
     palette.setColor(QPalette::HighlightedText, Palette::primaryText());
     m_json->setPalette(palette);
     m_json->setAccessibleName(QStringLiteral("Export Payload (JSON)"));
+    // The text area draws only its caret when focused: the panel rings it.
+    jsonPanel->showFocusRingOf(m_json);
     jsonLayout->addWidget(m_json);
     rightColumn->addWidget(jsonPanel, 1);
     return right;
@@ -325,6 +315,10 @@ void DiagnosticsExportWindowView::refresh() {
     m_regenerate->setVisible(ready && !m_model->isCollectingReport().get());
     if (ready) {
         showReport(*report, *text);
+        // Opened while collecting, the window had no control to focus.
+        if (isVisible() && window()->focusWidget() == nullptr)
+            if (QWidget* first = firstTabStop(window()))
+                first->setFocus(Qt::OtherFocusReason);
     } else {
         m_shownReport.reset();
         if (m_card != nullptr) {

@@ -3,7 +3,8 @@
 // collection whenever it comes on screen (leaving the screen cancels it; a
 // minimised window has not left it), shows the staged progress, then the
 // share card beside the report's JSON text with copy and save, and offers
-// "Regenerate". Below its own minimum size the content scrolls. Main thread.
+// "Regenerate". Below its own minimum size its window scrolls it. Main
+// thread.
 #pragma once
 
 #include "export/collection/DiagnosticsExportViewModel.h"
@@ -17,7 +18,6 @@
 class QAbstractButton;
 class QLabel;
 class QPlainTextEdit;
-class QScrollArea;
 class QBoxLayout;
 class QVBoxLayout;
 
@@ -30,7 +30,7 @@ class DiagnosticsExportWindowView final : public QWidget {
 public:
     // The smallest size the content is laid out at: the window's own minimum,
     // so Regenerate, Copy and Share show at every size the window allows
-    // (the JSON column narrows); below it, it scrolls.
+    // (the JSON column narrows); below it, the window scrolls.
     static constexpr int minimumContentWidth = 860;
     static constexpr int minimumContentHeight = 580;
 
@@ -66,7 +66,6 @@ private:
     std::shared_ptr<ReportSavePanel> m_savePanel;
     DeferredRefresh* m_refresh = nullptr;
 
-    QScrollArea* m_scroll = nullptr;
     QAbstractButton* m_regenerate = nullptr;
     QWidget* m_results = nullptr;
     QBoxLayout* m_previewLayout = nullptr;

@@ -64,20 +64,11 @@ ContentView::ContentView(Engine engine, PanelRoute activePanel, Callbacks callba
     setAccessibleName(QStringLiteral("Lumra"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFixedWidth(368);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    // Tab goes to the page's controls, never to the scroller.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
     // A bar shows only where the screen cuts the popover short of its page.
-    showScrollBarsWhenNeeded(m_scroll, Qt::Vertical, paletteWhite(0.25));
-    scrollToFocus(m_scroll);
+    m_scroll = new KitScrollArea(Qt::Vertical, paletteWhite(0.25), this);
+    m_scroll->setFixedWidth(368);
     // The bar coming or going narrows or widens the page.
     m_scroll->viewport()->installEventFilter(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     layout->addWidget(m_scroll, 0, Qt::AlignHCenter);
 
     m_crossFade = new CrossFade(this);
@@ -94,10 +85,8 @@ ContentView::ContentView(Engine engine, PanelRoute activePanel, Callbacks callba
 }
 
 void ContentView::setPage(QWidget* padded) {
-    m_scroll->setWidget(padded);
-    // The scroll area fills its widget's background; the panel's gradient
-    // shows through instead.
-    padded->setAutoFillBackground(false);
+    // Fills nothing: the panel's gradient shows through.
+    m_scroll->setContent(padded);
     fitDashboard();
 }
 

@@ -16,11 +16,10 @@
 #include <optional>
 #include <utility>
 
-class QScrollArea;
-
 namespace lumra {
 
 class CrossFade;
+class KitScrollArea;
 
 class DeferredRefresh;
 
@@ -78,7 +77,7 @@ private:
     Callbacks m_callbacks;
     PlatformServices m_services;
     PanelRouter m_router;
-    QScrollArea* m_scroll;
+    KitScrollArea* m_scroll;
     QWidget* m_page = nullptr;
     DeferredRefresh* m_refresh;
     CrossFade* m_crossFade;

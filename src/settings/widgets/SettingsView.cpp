@@ -21,7 +21,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -141,12 +140,8 @@ SettingsView::SettingsView(BatteryFriendlySetting isBatteryFriendly,
     divider->setPalette(dividerColors);
     root->addWidget(divider);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* pageArea = new QWidget(scroll);
+    // The window scrolls the view where it is cut: nothing scrolls inside.
+    auto* pageArea = new QWidget(this);
     auto* pageLayout = new QVBoxLayout(pageArea);
     pageLayout->setContentsMargins(20, 20, 20, 20);
     pageLayout->setSpacing(14);
@@ -155,8 +150,7 @@ SettingsView::SettingsView(BatteryFriendlySetting isBatteryFriendly,
     m_pages->addWidget(buildAboutPage());
     pageLayout->addWidget(m_pages);
     pageLayout->addStretch(1);
-    scroll->setWidget(pageArea);
-    root->addWidget(scroll, 1);
+    root->addWidget(pageArea, 1);
 
     m_refresh = new DeferredRefresh(this, [this] { refresh(); });
     m_refresh->observe(*m_appUpdateController);

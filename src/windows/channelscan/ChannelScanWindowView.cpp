@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -121,11 +120,8 @@ ChannelScanWindowView::ChannelScanWindowView(const Engine& engine, double header
     setMinimumSize(860, 580);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = makeToolWindowScrollArea(this);
-    outer->addWidget(m_scroll);
-
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
+    // The window scrolls the view where it is cut: nothing scrolls inside.
+    auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
@@ -135,9 +131,7 @@ ChannelScanWindowView::ChannelScanWindowView(const Engine& engine, double header
     column->addWidget(gap);
     column->addWidget(buildEmptyBlock(), 1);
     column->addWidget(buildResultBlock(), 1);
-    m_scroll->setWidget(content);
-    // The scroll area fills its widget by default; the gradient must show through.
-    content->setAutoFillBackground(false);
+    outer->addWidget(content);
 
     m_refresh = new DeferredRefresh(this, [this] { refresh(); });
     m_refresh->observe(*m_engine.channelScanMonitor);

@@ -12,7 +12,6 @@
 #include <vector>
 
 class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace lumra {
@@ -51,7 +50,6 @@ private:
     const Engine m_engine;
     double m_headerContentSpacing;
 
-    QScrollArea* m_scroll = nullptr;
     KitButton* m_headerButton = nullptr;
     QWidget* m_emptyBlock = nullptr;
     ProgressBar* m_emptyProgress = nullptr;

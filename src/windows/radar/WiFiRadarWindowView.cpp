@@ -8,6 +8,7 @@
 #include "qt/Palette.h"
 #include "qt/PlainTextLabel.h"
 #include "qt/QtText.h"
+#include "qt/ScrollingContent.h"
 #include "qt/SectionDivider.h"
 #include "qt/SymbolRegistry.h"
 #include "windows/radar/RadarCanvasView.h"
@@ -20,7 +21,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -192,22 +192,16 @@ QBoxLayout* WiFiRadarWindowView::buildNearbyBlock() {
     m_nearbyPlaceholder->setContentsMargins(10, 6, 10, 6);
     m_nearbyPlaceholder->setWordWrap(true);
     area->addWidget(m_nearbyPlaceholder, 0, Qt::AlignTop);
-    m_nearbyScroll = new QScrollArea(m_nearbyArea);
+    // The list scrolls without bars, as designed.
+    m_nearbyScroll = new KitScrollArea({}, paletteWhite(0.25), m_nearbyArea);
     m_nearbyScroll->setObjectName(QStringLiteral("nearbyScroll"));
-    m_nearbyScroll->setFrameShape(QFrame::NoFrame);
-    m_nearbyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_nearbyScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_nearbyScroll->setWidgetResizable(true);
-    m_nearbyScroll->viewport()->setAutoFillBackground(false);
     auto* rows = new QWidget;
     m_nearbyRowsLayout = new QVBoxLayout(rows);
     m_nearbyRowsLayout->setContentsMargins(0, 0, 0, 0);
     m_nearbyRowsLayout->setSpacing(6);
     m_nearbyRowsLayout->addStretch(1);
-    m_nearbyScroll->setWidget(rows);
-    // The scroll area paints the widget it holds; the rows sit on the window.
-    rows->setAutoFillBackground(false);
-    m_nearbyScroll->setAutoFillBackground(false);
+    // The rows sit on the window.
+    m_nearbyScroll->setContent(rows);
     // The list takes the whole area; the sentence sits at its top.
     area->addWidget(m_nearbyScroll, 1);
     nearby->addWidget(m_nearbyArea);

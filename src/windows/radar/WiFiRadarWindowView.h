@@ -17,7 +17,6 @@
 #include <vector>
 
 class QLabel;
-class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
@@ -27,6 +26,7 @@ namespace lumra {
 
 class CapsuleBadge;
 class DeferredRefresh;
+class KitScrollArea;
 class RadarCanvasView;
 class RadarMetricCardView;
 
@@ -92,7 +92,7 @@ private:
     std::vector<RadarMetricCardView*> m_cards;
     QWidget* m_nearbyArea = nullptr;
     QLabel* m_nearbyPlaceholder = nullptr;
-    QScrollArea* m_nearbyScroll = nullptr;
+    KitScrollArea* m_nearbyScroll = nullptr;
     QVBoxLayout* m_nearbyRowsLayout = nullptr;
     std::vector<QWidget*> m_nearbyRowViews;
     QTimer* m_sweepTimer = nullptr;

@@ -17,7 +17,6 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -73,10 +72,8 @@ SpeedTestWindowView::SpeedTestWindowView(const Engine& engine, double headerCont
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    m_scroll = makeToolWindowScrollArea(this);
-    outer->addWidget(m_scroll, 1);
-
-    auto* content = new QWidget;
+    // The window scrolls the view where it is cut: nothing scrolls inside.
+    auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
@@ -86,11 +83,9 @@ SpeedTestWindowView::SpeedTestWindowView(const Engine& engine, double headerCont
     column->addWidget(gap);
     column->addWidget(buildEmptyBlock(), 1);
     column->addWidget(buildResultsBlock(currentModel()), 1);
-    m_scroll->setWidget(content);
-    // The scroll area fills its widget by default; the gradient must show through.
-    content->setAutoFillBackground(false);
+    outer->addWidget(content, 1);
 
-    // The footer sits outside the scroll view, at the bottom right.
+    // The footer sits below the content, at the bottom right.
     m_footer = new QWidget(this);
     auto* footer = new QHBoxLayout(m_footer);
     footer->setContentsMargins(20, 4, 20, 14);

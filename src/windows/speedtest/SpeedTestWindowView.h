@@ -12,7 +12,6 @@
 #include <memory>
 
 class QLabel;
-class QScrollArea;
 
 namespace lumra {
 
@@ -59,7 +58,6 @@ private:
     const Engine m_engine;
     double m_headerContentSpacing;
 
-    QScrollArea* m_scroll = nullptr;
     CapsuleBadge* m_badge = nullptr;
     KitButton* m_headerButton = nullptr;
     QWidget* m_emptyBlock = nullptr;

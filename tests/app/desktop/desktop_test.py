@@ -28,6 +28,13 @@ reach nothing but 127.0.0.1 and the X server's abstract socket is private. Scena
           their title bars; every control of each comes into view inside its
           window and the screen as the window's scroll bars move (set over
           AT-SPI), and whenever Tab gives it the focus.
+  keys-200 (Xvfb at 1920 x 1080 with QT_SCALE_FACTOR=2) the same popover,
+          and each window opens at its top with a named control focused; the
+          keys alone (Tab, Page Down, End, Home, Down, Right) bring every
+          control and named figure of each into view; every Tab stop of
+          Settings and the export has a name and shows the focus ring. (The
+          namespace has no speed test server: the Speed Test's result cards
+          are the widget test's.)
   live    (live.sh: a client namespace with a router, a DNS server and
           ICMP for every group) after 30 s of monitoring the popover opened
           through the tray shows real latency and DNS figures and sparklines
@@ -762,6 +769,24 @@ def focused_control(pyatspi):
     return None
 
 
+def focused_node(pyatspi):
+    """The outermost showing object below a window that has keyboard focus
+    (a text area's viewport says it is focused too), or None."""
+    application = lumra_accessible(pyatspi)
+    queue = [application] if application is not None else []
+    while queue:
+        node = queue.pop(0)
+        try:
+            state = node.getState()
+            if node is not application and node.getRole() not in (pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW) \
+                    and state.contains(pyatspi.STATE_FOCUSED) and state.contains(pyatspi.STATE_SHOWING):
+                return node
+            queue.extend(node[i] for i in range(node.childCount))
+        except Exception:
+            continue
+    return None
+
+
 def root_pixels(desktop, name):
     desktop.screenshot(name)
     dump = os.path.join(desktop.tmp, name + ".xwd")
@@ -772,12 +797,34 @@ def root_pixels(desktop, name):
     return pixel
 
 
+def is_accent(colour):
+    """Whether colour is the kit's accent blue, the focus ring's colour."""
+    r, g, b = colour
+    return b > 180 and r < 90 and 90 < g < 190
+
+
 def ring_pixels(pixel, extents):
     """How many of the four mid-edge pixels just inside extents are the accent blue."""
     x, y, width, height = extents
     probes = [(x + 1, y + height // 2), (x + width - 2, y + height // 2),
               (x + width // 2, y + 1), (x + width // 2, y + height - 2)]
-    return sum(1 for px, py in probes if (lambda r, g, b: b > 180 and r < 90 and 90 < g < 190)(*pixel(px, py)))
+    return sum(1 for px, py in probes if is_accent(pixel(px, py)))
+
+
+def ring_sides_around(pixel, extents, reach):
+    """On how many of extents' four sides an accent pixel lies on the line
+    from the middle of the side, from 2 pixels inside to reach outside (a
+    control that draws no ring of its own has one drawn around it); a side
+    off the screen has none."""
+    x, y, width, height = extents
+    mid_x, mid_y = x + width // 2, y + height // 2
+    sides = [[(x + d, mid_y) for d in range(2, -reach, -1)],
+             [(x + width - 1 - d, mid_y) for d in range(2, -reach, -1)],
+             [(mid_x, y + d) for d in range(2, -reach, -1)],
+             [(mid_x, y + height - 1 - d) for d in range(2, -reach, -1)]]
+    _, _, screen_width, screen_height = screen_rect()
+    return sum(1 for side in sides if any(is_accent(pixel(px, py)) for px, py in side
+                                          if 0 <= px < screen_width and 0 <= py < screen_height))
 
 
 def scenario_keyboard(desktop):
@@ -1444,10 +1491,13 @@ atspi_screen = None
 atspi_scale = 1.0
 
 
-def scenario_screen_fit(desktop, scale):
+def scenario_screen_fit(desktop, scale, keys=False):
     # The popover and every window on a screen smaller than their design:
     # each lies inside the screen, the popover off the panel, and every
-    # control comes into view, by the scroll bars and by Tab.
+    # control comes into view, by the scroll bars and by Tab; with keys,
+    # each window opens at its top with a named control focused, and the
+    # keys alone bring every control into view, every Tab stop of Settings
+    # and the export named and ringed.
     global atspi_screen, atspi_scale
     import pyatspi
 
@@ -1499,8 +1549,19 @@ def scenario_screen_fit(desktop, scale):
         window = next(w for w in windows_of(app.pid) if w["id"] == window["id"])
         desktop.screenshot(f"{tag}-{title.replace(' ', '-').lower()}")
         expect_window_on_screen(window, title)
-        expect_tab_keeps_focus_in_view(pyatspi, frame, f"the {title} window")
-        expect_every_control_in_view(pyatspi, frame, f"the {title} window")
+        where = f"the {title} window"
+        if keys:
+            expect_opens_at_top(pyatspi, frame, where)
+            if title == "Diagnostics Export":
+                wait_for(lambda: showing_named(pyatspi, "Regenerate"), 60, "the report")
+                time.sleep(0.5)
+                expect_opens_at_top(pyatspi, frame, where + " with its report")
+            expect_keys_show_every_control(pyatspi, frame, where)
+            if title in ("Lumra Settings", "Diagnostics Export"):
+                expect_tab_stops_named_and_ringed(desktop, pyatspi, frame, where)
+        else:
+            expect_tab_keeps_focus_in_view(pyatspi, frame, where)
+            expect_every_control_in_view(pyatspi, frame, where)
         subprocess.run(["xdotool", "windowunmap", window["id"]], check=True)
         time.sleep(0.5)
 
@@ -1529,6 +1590,150 @@ def scenario_scaled_screen(desktop):
     scenario_screen_fit(desktop, 1.5)
 
 
+def scenario_keys_200(desktop):
+    scenario_screen_fit(desktop, 2, keys=True)
+
+
+# --- the keyboard alone at 200 %
+
+def scroll_values(bars):
+    return tuple(bar.currentValue for bar in bars)
+
+
+def expect_opens_at_top(pyatspi, frame, where):
+    """The window's bars at their start, and the focus on a named control of
+    it (none where it has no control that takes the focus)."""
+    for bar in window_scroll_bars(pyatspi, frame):
+        if bar.currentValue != bar.minimumValue:
+            fail(f"{where} opened scrolled to {bar.currentValue} (from {bar.minimumValue})")
+    focusable = [node for node in controls_in(pyatspi, frame).values()
+                 if node.getState().contains(pyatspi.STATE_FOCUSABLE)]
+    focused = focused_node(pyatspi)
+    if focusable and focused is None:
+        fail(f"{where} opened with no control focused")
+    if focused is not None:
+        extents = atspi_extents(pyatspi, focused)
+        if not focused.name:
+            fail(f"{where} opened with focus on an unnamed {focused.getRoleName()} at {extents}")
+        if not in_view(extents, atspi_extents(pyatspi, frame), atspi_screen):
+            fail(f"{where} opened with focus on {focused.name!r} out of view at {extents}")
+    print(f"{where} opens at its top, focus on {focused.name if focused else None!r}")
+
+
+def key(name, pause=0.25):
+    subprocess.run(["xdotool", "key", name], check=True)
+    time.sleep(pause)
+
+
+def figures_in(pyatspi, frame):
+    """{path: object} of the controls under frame, and of the figures drawn by
+    widgets of their own (the radar's canvas and cards) that say what they
+    show in their names."""
+    found, stack = controls_in(pyatspi, frame), [(frame, ())]
+    while stack:
+        node, path = stack.pop()
+        for i in range(node.childCount):
+            child = node[i]
+            try:
+                if not child.getState().contains(pyatspi.STATE_SHOWING) or \
+                        child.getRole() == pyatspi.ROLE_SCROLL_BAR:
+                    continue
+                if child.name and child.childCount == 0:
+                    found.setdefault(path + (i,), child)
+                stack.append((child, path + (i,)))
+            except Exception:
+                continue
+    return found
+
+
+def expect_keys_show_every_control(pyatspi, frame, where):
+    """Tab, then Page Down, End, Home, Down and Right sweeping the window from
+    a control that takes none of them itself: every control and figure of
+    frame comes into view inside its window and the screen at some point (as
+    much of it as the window's scroll view holds, its bars 8 pixels wide).
+    The bars are only read, to know where the sweep ends."""
+    window = atspi_extents(pyatspi, frame)
+    inner = (window[0], window[1], window[2] - 8, window[3] - 8)
+    controls = figures_in(pyatspi, frame)
+    waiting = dict(controls)
+
+    def look():
+        for path, node in list(waiting.items()):
+            try:
+                extents = atspi_extents(pyatspi, node)
+            except Exception:
+                continue
+            if extents[2] > 0 and extents[3] > 0 and (in_view(extents, window, atspi_screen)
+                                                      or in_view(extents, inner, atspi_screen)):
+                del waiting[path]
+    look()
+    stops = sum(1 for node in controls.values() if node.getState().contains(pyatspi.STATE_FOCUSABLE))
+    for _ in range(stops + 1):
+        key("Tab")
+        look()
+    # A text area takes the arrows and pages itself.
+    for _ in range(stops + 1):
+        focused = focused_node(pyatspi)
+        if focused is None or focused.getRole() != pyatspi.ROLE_TEXT:
+            break
+        key("Tab")
+    bars = window_scroll_bars(pyatspi, frame)
+    start = scroll_values(bars)
+    for name in ("Page_Down", "End"):
+        key(name)
+        look()
+    presses = 2
+    for _ in range(60):
+        key("Home")
+        look()
+        for _ in range(60):
+            before = scroll_values(bars)
+            key("Down")
+            presses += 1
+            look()
+            if scroll_values(bars) == before:
+                break
+        before = scroll_values(bars)
+        key("Right")
+        presses += 1
+        if scroll_values(bars) == before or not waiting:
+            break
+    key("Home")
+    if waiting:
+        fail(f"in {where} never in view by keys on the screen {atspi_screen} inside the window {window}: "
+             + ", ".join(f"{node.name or node.getRoleName()!r} at {atspi_extents(pyatspi, node)}"
+                         for node in waiting.values()))
+    print(f"{where}: {len(controls)} controls and figures in view by Tab and {presses} scrolling keys "
+          f"(bars {start} at the start)")
+
+
+def expect_tab_stops_named_and_ringed(desktop, pyatspi, frame, where):
+    """Tab once round frame: every stop has a name, and the accent ring shows
+    on or within 12 logical pixels around it on at least three sides (read
+    from the root window's pixels)."""
+    stops = sum(1 for node in controls_in(pyatspi, frame).values()
+                if node.getState().contains(pyatspi.STATE_FOCUSABLE))
+    seen = []
+    for press_number in range(stops + 1):
+        key("Tab", 0.4)
+        focused = focused_node(pyatspi)
+        if focused is None:
+            fail(f"Tab left no control focused in {where}")
+        extents = atspi_extents(pyatspi, focused)
+        if not focused.name:
+            fail(f"Tab stop {press_number + 1} of {where} has no name: a {focused.getRoleName()} at {extents}")
+        if (focused.name, extents) in seen:
+            break
+        seen.append((focused.name, extents))
+        pixel = root_pixels(desktop, "desktop-ring")
+        device = tuple(round(v * atspi_scale) for v in extents)
+        sides = ring_sides_around(pixel, device, round(12 * atspi_scale))
+        if sides < 3:
+            fail(f"no focus ring on {focused.name!r} at {extents} in {where} ({sides} sides)")
+    os.remove(os.path.join(SCREENS, "desktop-ring.png"))
+    print(f"{where}: every Tab stop named and ringed: {[name for name, _ in seen]}")
+
+
 def main():
     # Orphans of the application become ours, so none can hide.
     ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0)
@@ -1546,12 +1751,13 @@ def main():
                 "assistive": scenario_assistive,
                 "hangup": scenario_hangup, "xgone": scenario_xgone, "panels": scenario_panels,
                 "notray": scenario_notray, "small-screen": scenario_small_screen,
-                "scaled-screen": scenario_scaled_screen}[sys.argv[1]]
+                "scaled-screen": scenario_scaled_screen, "keys-200": scenario_keys_200}[sys.argv[1]]
     # notify too: without a tray the missing tray's own notification would
     # come beside the update's.
     desktop = Desktop(tray=sys.argv[1] in ("tray", "live", "figures", "memory", "frames", "hostile", "keyboard",
                                            "keyboard-pages", "assistive",
-                                           "hangup", "xgone", "notify", "small-screen", "scaled-screen"))
+                                           "hangup", "xgone", "notify", "small-screen", "scaled-screen",
+                                           "keys-200"))
     try:
         scenario(desktop)
     finally:

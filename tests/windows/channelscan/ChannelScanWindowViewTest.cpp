@@ -127,6 +127,10 @@ TEST_F(ChannelScanWindowViewTest, EveryStateFromTheFirstScanToARescanAndItsCance
     advance(5s);
     ASSERT_TRUE(monitor->latestResult().get());
     EXPECT_FALSE(monitor->isScanning().get());
+    // The result is taller than the window's design: the window's scroll
+    // area gives the view the height its layout needs, as here.
+    view->resize(view->size().expandedTo(view->minimumSizeHint()));
+    settle();
     const auto model = view->currentModel();
     EXPECT_EQ(model.layout, ChannelScanLayout::resultIdle);
     EXPECT_EQ(headerTitle(), "Scan Again");

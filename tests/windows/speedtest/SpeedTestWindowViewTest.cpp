@@ -12,6 +12,7 @@
 #include "qt/Palette.h"
 #include "qt/PlainTextLabel.h"
 #include "qt/ProgressBar.h"
+#include "qt/ScreenFittedWindow.h"
 #include "qt/SymbolLabel.h"
 #include "qt/ToolWindowParts.h"
 #include "tests/support/ViewFixture.h"
@@ -20,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
+#include <QKeySequence>
 #include <QLabel>
 #include <QTest>
 #include <chrono>
@@ -223,6 +225,41 @@ TEST_F(SpeedTestWindowViewTest, KeysRunTheTestAndTheRunButtonThatShowsTakesTheFo
     ASSERT_FALSE(shown("headerButton"));
     EXPECT_EQ(QApplication::focusWidget(), empty);
     EXPECT_TRUE(showsFocusRing(empty));
+}
+
+TEST_F(SpeedTestWindowViewTest, InAWindowCutShortTheKeysReachTheResultsBelowTheFold) {
+    child<QAbstractButton>("emptyButton")->click();
+    advanceUntil([&] { return !monitor->isRunning().get(); });
+    // Its window cut to 480 high, as on 1920 x 1080 at 200 %.
+    ScreenFittedWindow window(view.release(), WindowDesign{{980, 680}, {860, 580}, std::nullopt});
+    window.show();
+    window.fitInto(QRect(0, 0, 800, 508));
+    window.setGeometry(0, 28, 800, 480);
+    QApplication::setActiveWindow(&window);
+    processQueuedEvents();
+    QWidget* retest = test::namedChild<QWidget>(&window, "headerButton");
+    ASSERT_EQ(QApplication::focusWidget(), retest) << "the first control has the focus";
+    // Wholly in view from top to bottom.
+    const auto inView = [&](const char* name) {
+        const QWidget* widget = test::namedChild<QWidget>(&window, name);
+        const QWidget* viewport = window.scrollArea()->viewport();
+        const int top = widget->mapTo(viewport, QPoint(0, 0)).y();
+        return top >= 0 && top + widget->height() <= viewport->height();
+    };
+    ASSERT_FALSE(inView("bufferbloatCard")) << "below the fold";
+    // Keys the focused button does not take scroll the window (the arrows
+    // move the focus, as between any buttons).
+    for (const Qt::Key key : {Qt::Key_End, Qt::Key_PageDown}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        QTest::keyClick(retest, Qt::Key_Home);
+        processQueuedEvents();
+        EXPECT_TRUE(inView("headerButton"));
+        QTest::keyClick(retest, key);
+        processQueuedEvents();
+        EXPECT_TRUE(inView("bufferbloatCard"));
+        EXPECT_TRUE(inView("lastTested"));
+    }
+    saveScreen(&window, "speedtest-completed-cut-short-end");
 }
 
 TEST_F(SpeedTestWindowViewTest, CancelEndsATestStartedElsewhereAndKeepsItsValues) {
