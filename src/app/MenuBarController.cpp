@@ -10,6 +10,7 @@
 #include "windows/speedtest/SpeedTestWindowView.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QKeySequence>
 #include <QShortcut>
@@ -256,6 +257,9 @@ void MenuBarController::installClickMonitors() {
                                             });
     m_localClickMonitor = std::make_unique<LocalClickMonitor>(
         [this](QObject* receiver) { handleLocalClick(receiver); });
+    // A press on a panel that takes no focus, its empty part say, leaves the
+    // application active: seen on the display.
+    m_displayPresses = std::make_unique<DisplayPresses>([this] { handleDisplayPress(); });
 }
 
 void MenuBarController::removeClickMonitors() {
@@ -264,6 +268,7 @@ void MenuBarController::removeClickMonitors() {
         m_globalClickMonitor = {};
     }
     m_localClickMonitor.reset();
+    m_displayPresses.reset();
 }
 
 void MenuBarController::handleApplicationDeactivated() {
@@ -271,6 +276,16 @@ void MenuBarController::handleApplicationDeactivated() {
         return;
     closePopover();
     m_closedOnDeactivation.start();
+}
+
+void MenuBarController::handleDisplayPress() {
+    const QPoint point = QCursor::pos();
+    if (!m_popover->isShown() || m_popover->geometry().contains(point))
+        return;
+    // A press on the item is its own click: togglePopover decides.
+    if (m_statusItem && m_statusItem->geometry().contains(point))
+        return;
+    handleApplicationDeactivated();
 }
 
 void MenuBarController::handleLocalClick(QObject* receiver) {
@@ -285,9 +300,18 @@ void MenuBarController::handleLocalClick(QObject* receiver) {
     closePopover();
 }
 
+QRect MenuBarController::windowArea() const {
+    QPoint point = QCursor::pos();
+    if (m_popover->isShown())
+        point = m_popover->geometry().center();
+    else if (m_statusItem && !m_statusItem->geometry().isEmpty())
+        point = m_statusItem->geometry().center();
+    return availableAreaAt(point);
+}
+
 std::unique_ptr<ToolWindow> MenuBarController::makeToolWindow(const ToolWindowSpec& spec,
                                                               QWidget* view) {
-    auto window = std::make_unique<ToolWindow>(spec, view, m_hosting.userDefaults);
+    auto window = std::make_unique<ToolWindow>(spec, view, m_hosting.userDefaults, windowArea());
     releaseMemoryWhenClosed(window.get());
     addSettingsShortcut(window.get(), m_hosting.openSettings);
     return window;

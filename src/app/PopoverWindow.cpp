@@ -15,11 +15,10 @@ namespace lumra {
 
 namespace {
 
-QRect availableGeometryAt(QPoint point) {
+// The screen (monitor) holding point, or the primary one.
+QScreen* screenAt(QPoint point) {
     QScreen* screen = QGuiApplication::screenAt(point);
-    if (screen == nullptr)
-        screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? availableArea(*screen) : QRect();
+    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
 }
 
 } // namespace
@@ -54,9 +53,12 @@ void PopoverWindow::place() {
     std::optional<ScreenRect> item;
     if (m_itemGeometry)
         item = toScreenRect(*m_itemGeometry);
-    const QRect frame =
-        toQRect(popoverFrame(item, {m_activationPoint.x(), m_activationPoint.y()},
-                             {width, m_contentHeight}, toScreenRect(availableGeometryAt(anchor))));
+    QScreen* screen = screenAt(anchor);
+    const QRect available = screen != nullptr ? availableArea(*screen) : QRect();
+    const QRect monitor = screen != nullptr ? screen->geometry() : QRect();
+    const QRect frame = toQRect(popoverFrame(item, {m_activationPoint.x(), m_activationPoint.y()},
+                                             {width, m_contentHeight}, toScreenRect(available),
+                                             toScreenRect(monitor)));
     setFixedSize(frame.size());
     setGeometry(frame);
     // Without a compositor the window server cuts the corners instead.

@@ -57,6 +57,30 @@ Span besideAnchor(bool after, int anchorStart, int anchorEnd, int length, int ar
     return {after ? low : high - fitted, fitted};
 }
 
+enum class Edge { none, left, right, top, bottom };
+
+// The monitor's edge the icon's panel lies along, from where the icon sits
+// on the monitor (a panel that reserves no room leaves no trace in the
+// available area). An icon fills its panel's thickness, so in a corner the
+// icon's longer side runs across its panel: wider than tall on a side
+// panel. A point counts as at an edge within a panel's usual thickness.
+Edge iconPanelEdge(const ScreenRect& icon, const ScreenRect& monitor) {
+    constexpr int pointReach = 32;
+    const int reachX = icon.width > 0 ? icon.width / 2 : pointReach;
+    const int reachY = icon.height > 0 ? icon.height / 2 : pointReach;
+    const bool atLeft = icon.x - monitor.x <= reachX;
+    const bool atRight = monitor.right() - icon.right() <= reachX;
+    const bool atTop = icon.y - monitor.y <= reachY;
+    const bool atBottom = monitor.bottom() - icon.bottom() <= reachY;
+    const bool atSide = atLeft != atRight;
+    const bool atEnd = atTop != atBottom;
+    if (atSide && (!atEnd || icon.width > icon.height))
+        return atLeft ? Edge::left : Edge::right;
+    if (atEnd)
+        return atTop ? Edge::top : Edge::bottom;
+    return Edge::none;
+}
+
 // Centred on centre, its length cut to the area, moved inside it.
 Span alongAnchor(int centre, int length, int areaStart, int areaEnd) {
     const int fitted = std::min(length, areaEnd - areaStart);
@@ -103,15 +127,16 @@ ScreenRect centredWindowFrame(const WindowDesign& design, const ScreenRect& avai
 }
 
 ScreenRect popoverFrame(const std::optional<ScreenRect>& item, ScreenPoint activationPoint,
-                        ScreenSize size, const ScreenRect& available) {
+                        ScreenSize size, const ScreenRect& available, const ScreenRect& monitor) {
     const Anchor anchor = anchorOf(item, activationPoint);
     const ScreenRect& icon = anchor.rect;
     if (available.isEmpty())
         return {anchor.centreX - size.width / 2, icon.bottom() + popoverGapToItem, size.width,
                 size.height};
-    // A panel beside the area (one that reserves its room): next to it.
-    const bool leftPanel = icon.right() <= available.x;
-    const bool rightPanel = icon.x >= available.right();
+    const ScreenRect& screen = monitor.isEmpty() ? available : monitor;
+    const bool leftPanel = icon.right() <= available.x || iconPanelEdge(icon, screen) == Edge::left;
+    const bool rightPanel =
+        icon.x >= available.right() || iconPanelEdge(icon, screen) == Edge::right;
     if (leftPanel || rightPanel) {
         const Span across = besideAnchor(leftPanel, icon.x, icon.right(), size.width, available.x,
                                          available.right());

@@ -129,6 +129,76 @@ TEST(ScreenFit, ThePopoverSitsBesideItsPanelCutToTheRoomLeft) {
     }
 }
 
+// A panel that reserves no room leaves the available area whole, and on two
+// monitors Qt reports each monitor's whole area as available: the side
+// comes from where the icon sits on its monitor. An icon fills its panel's
+// thickness, so in a corner a side panel's icon is wider than tall.
+TEST(ScreenFit, ThePopoverTakesItsSideFromWhereTheIconSitsOnItsMonitor) {
+    struct Row {
+        const char* what;
+        std::optional<ScreenRect> item;
+        ScreenPoint point;
+        ScreenRect monitor;
+        ScreenRect available;
+        ScreenRect expected;
+    };
+    const ScreenRect single{0, 0, 1024, 900};
+    const ScreenRect second{800, 0, 800, 600};
+    const std::vector<Row> rows{
+        {"left panel reserving no room, icon in its top corner: right of it",
+         ScreenRect{1, 1, 26, 22},
+         {},
+         single,
+         single,
+         {31, 0, 400, 650}},
+        {"left panel reserving no room, icon halfway down: right of it, centred on it",
+         ScreenRect{1, 450, 26, 22},
+         {},
+         single,
+         single,
+         {31, 135, 400, 650}},
+        {"second monitor, right panel (the monitor's whole area available): left of it",
+         ScreenRect{1573, 1, 26, 22},
+         {},
+         second,
+         second,
+         {1169, 0, 400, 600}},
+        {"second monitor, top panel: below the icon, on that monitor",
+         ScreenRect{1300, 1, 22, 26},
+         {},
+         second,
+         second,
+         {1110, 31, 400, 569}},
+        {"top panel, its last icon in the top-right corner: below it",
+         ScreenRect{777, 1, 22, 26},
+         {},
+         smallNoStrut,
+         smallNoStrut,
+         {400, 31, 400, 569}},
+        {"bottom panel, its first icon in the bottom-left corner: above it",
+         ScreenRect{1, 874, 22, 26},
+         {},
+         single,
+         single,
+         {0, 220, 400, 650}},
+        {"a click in a corner (no icon place): below it",
+         std::nullopt,
+         {10, 10},
+         single,
+         single,
+         {0, 14, 400, 650}},
+    };
+    for (const Row& row : rows) {
+        const ScreenRect frame =
+            popoverFrame(row.item, row.point, popover, row.available, row.monitor);
+        EXPECT_EQ(frame, row.expected) << row.what;
+        EXPECT_TRUE(contains(row.available, frame)) << row.what << ": " << frame;
+        if (row.item) {
+            EXPECT_FALSE(overlap(frame, *row.item)) << row.what << ": " << frame;
+        }
+    }
+}
+
 const WindowDesign speedTest{{980, 680}, {860, 580}, std::nullopt};
 const WindowDesign radar{{1080, 680}, {1080, 680}, ScreenSize{1080, 680}};
 const WindowDesign settings{{760, 460}, {720, 440}, std::nullopt};
