@@ -22,9 +22,6 @@ namespace lumra {
 
 namespace {
 
-// The icon is drawn for the tray at twice its size in points.
-constexpr double iconDevicePixelRatio = 2.0;
-
 const ToolWindowSpec& wiFiRadarSpec() {
     static const ToolWindowSpec spec{QStringLiteral("Wi-Fi Radar"),
                                      {1080, 680},
@@ -190,13 +187,13 @@ void MenuBarController::refreshStatusItemIcon(HealthState state) {
         statusIconStyle(state, m_colorfulIconSettingsProvider->isColorfulIconEnabled());
     if (m_shownIconStyle == style && m_shownIconState == state)
         return;
-    const QImage image = composeStatusIcon(style, iconDevicePixelRatio);
-    if (image.isNull())
+    // A badge symbol that does not exist draws nothing: the icon stays.
+    if (composeStatusIcon(style).isNull())
         return;
     if (m_shownIconState != state)
         m_statusItem->setAccessibilityText(qText(statusAccessibilityText(state)));
     if (m_shownIconStyle != style)
-        m_statusItem->setImage(image);
+        m_statusItem->setIcon(style);
     m_shownIconStyle = style;
     m_shownIconState = state;
 }

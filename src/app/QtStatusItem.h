@@ -4,10 +4,10 @@
 
 #include "app/StatusItemHosting.h"
 
-#include <QByteArray>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <optional>
 #include <vector>
 
 namespace lumra {
@@ -18,7 +18,7 @@ public:
     ~QtStatusItem() override;
 
     void setActions(StatusItemActions actions) override;
-    void setImage(const QImage& image) override;
+    void setIcon(const StatusIconStyle& style) override;
     void setAccessibilityText(const QString& text) override;
     void setToolTip(const QString& text) override;
     QRect geometry() const override;
@@ -32,11 +32,11 @@ private:
     QSystemTrayIcon m_trayIcon;
     StatusItemActions m_actions;
     struct CachedIcon {
-        QByteArray key;
+        StatusIconStyle style;
         QIcon icon;
     };
     std::vector<CachedIcon> m_icons;
-    QByteArray m_shownKey;
+    std::optional<StatusIconStyle> m_shownStyle;
 };
 
 } // namespace lumra

@@ -3,7 +3,8 @@
 // tests use a fake, since an offscreen platform has no tray. Main thread.
 #pragma once
 
-#include <QImage>
+#include "app/StatusIconStyle.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -27,7 +28,8 @@ public:
     virtual ~StatusItemHosting() = default;
 
     virtual void setActions(StatusItemActions actions) = 0;
-    virtual void setImage(const QImage& image) = 0;
+    // The icon for style, drawn at the size and scale the tray asks for.
+    virtual void setIcon(const StatusIconStyle& style) = 0;
     virtual void setAccessibilityText(const QString& text) = 0;
     virtual void setToolTip(const QString& text) = 0;
     // Where the item is on screen; empty when the tray does not tell
