@@ -219,7 +219,7 @@ void MenuBarController::showPopover(QPoint activationPoint) {
     const QRect itemGeometry = m_statusItem->geometry();
     m_popover->showRelativeTo(itemGeometry.isEmpty() ? std::nullopt
                                                      : std::optional<QRect>(itemGeometry),
-                              activationPoint);
+                              activationPoint, m_statusItem->panelGeometry());
     m_engine.lifecycleController->setPopoverPresented(true);
     m_engine.lifecycleController->applyPollInterval();
     m_engine.lifecycleController->refreshAll();

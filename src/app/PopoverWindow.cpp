@@ -53,24 +53,28 @@ void PopoverWindow::place() {
     std::optional<ScreenRect> item;
     if (m_itemGeometry)
         item = toScreenRect(*m_itemGeometry);
+    std::optional<ScreenRect> panel;
+    if (m_panelGeometry)
+        panel = toScreenRect(*m_panelGeometry);
     QScreen* screen = screenAt(anchor);
     const QRect available = screen != nullptr ? availableArea(*screen) : QRect();
     const QRect monitor = screen != nullptr ? screen->geometry() : QRect();
     const QRect frame = toQRect(popoverFrame(item, {m_activationPoint.x(), m_activationPoint.y()},
                                              {width, m_contentHeight}, toScreenRect(available),
-                                             toScreenRect(monitor)));
+                                             toScreenRect(monitor), panel));
     setFixedSize(frame.size());
     setGeometry(frame);
     // Without a compositor the window server cuts the corners instead.
     applyRoundedWindowShape(this, cornerRadius);
 }
 
-void PopoverWindow::showRelativeTo(const std::optional<QRect>& itemGeometry,
-                                   QPoint activationPoint) {
+void PopoverWindow::showRelativeTo(const std::optional<QRect>& itemGeometry, QPoint activationPoint,
+                                   const std::optional<QRect>& panelGeometry) {
     m_itemGeometry.reset();
     if (itemGeometry && !itemGeometry->isEmpty())
         m_itemGeometry = itemGeometry;
     m_activationPoint = activationPoint;
+    m_panelGeometry = panelGeometry;
     place();
     show();
     raise();

@@ -1,7 +1,9 @@
 #include "app/QtStatusItem.h"
 
 #include "app/StatusIcon.h"
+#include "qt/EmbeddingWindow.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QWidget>
 #include <algorithm>
@@ -82,6 +84,14 @@ void QtStatusItem::setToolTip(const QString& text) {
 
 QRect QtStatusItem::geometry() const {
     return m_trayIcon.geometry();
+}
+
+std::optional<QRect> QtStatusItem::panelGeometry() const {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (isItemWidget(widget))
+            return embeddingTopLevelGeometry(*widget);
+    }
+    return std::nullopt;
 }
 
 bool QtStatusItem::isItemWidget(const QWidget* widget) const {

@@ -22,6 +22,7 @@ public:
     void setAccessibilityText(const QString& text) override;
     void setToolTip(const QString& text) override;
     QRect geometry() const override;
+    std::optional<QRect> panelGeometry() const override;
     bool isItemWidget(const QWidget* widget) const override;
     bool isTrayThere() const override;
     // The icon the tray shows.

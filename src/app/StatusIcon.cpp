@@ -47,7 +47,8 @@ QColor statusIconOutlineColor() {
 
 QImage composeStatusIcon(const StatusIconStyle& style, double devicePixelRatio, double side) {
     using G = StatusIconGeometry;
-    const double scale = side / G::canvasSide;
+    // Design points to logical pixels, the design fitted into the canvas.
+    const double scale = side / G::canvasSide * G::fitScale;
     const double badgeSide = G::badgeSide * scale;
     const QColor badgeColor = style.tint ? statusColor(*style.tint) : statusIconLabelColor();
     const QImage badge = symbolImage(qText(style.badgeSymbolName), QSizeF(badgeSide, badgeSide),
@@ -61,9 +62,10 @@ QImage composeStatusIcon(const StatusIconStyle& style, double devicePixelRatio, 
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QImage base = baseImage(style, devicePixelRatio, side);
+    const double baseSide = G::canvasSide * scale;
+    const QImage base = baseImage(style, devicePixelRatio, baseSide);
     if (!base.isNull())
-        painter.drawImage(QRectF(0, 0, side, side), base);
+        painter.drawImage(QRectF(0, 0, baseSide, baseSide), base);
     const QRectF badgeRect(G::badgeX * scale, G::badgeTopFromTop * scale, badgeSide, badgeSide);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

@@ -12,6 +12,7 @@ class QWidget;
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace lumra {
 
@@ -35,6 +36,9 @@ public:
     // Where the item is on screen; empty when the tray does not tell
     // (StatusNotifierItem hosts).
     virtual QRect geometry() const = 0;
+    // Where the panel holding the item is, when the tray's window tells
+    // (an XEmbed tray); nothing otherwise.
+    virtual std::optional<QRect> panelGeometry() const { return std::nullopt; }
     // Whether widget is the item's own button (a press there is a click on
     // the item, left to the item's action).
     virtual bool isItemWidget(const QWidget* widget) const = 0;

@@ -59,12 +59,21 @@ Span besideAnchor(bool after, int anchorStart, int anchorEnd, int length, int ar
 
 enum class Edge { none, left, right, top, bottom };
 
-// The monitor's edge the icon's panel lies along, from where the icon sits
-// on the monitor (a panel that reserves no room leaves no trace in the
-// available area). An icon fills its panel's thickness, so in a corner the
-// icon's longer side runs across its panel: wider than tall on a side
-// panel. A point counts as at an edge within a panel's usual thickness.
-Edge iconPanelEdge(const ScreenRect& icon, const ScreenRect& monitor) {
+// The monitor's edge the icon's panel lies along: where the panel is, when
+// known (a panel that reserves no room leaves no trace in the available
+// area); else a side where the icon sits at the monitor's left or right
+// edge and not in a corner, where it may as well be the end of a top or
+// bottom panel. A point counts as at an edge within a panel's usual
+// thickness.
+Edge iconPanelEdge(const ScreenRect& icon, const ScreenRect& monitor,
+                   const std::optional<ScreenRect>& panel) {
+    if (panel && !panel->isEmpty()) {
+        const int panelCentreX = panel->x + panel->width / 2;
+        const int panelCentreY = panel->y + panel->height / 2;
+        if (panel->height > panel->width)
+            return panelCentreX < monitor.x + monitor.width / 2 ? Edge::left : Edge::right;
+        return panelCentreY < monitor.y + monitor.height / 2 ? Edge::top : Edge::bottom;
+    }
     constexpr int pointReach = 32;
     const int reachX = icon.width > 0 ? icon.width / 2 : pointReach;
     const int reachY = icon.height > 0 ? icon.height / 2 : pointReach;
@@ -72,12 +81,8 @@ Edge iconPanelEdge(const ScreenRect& icon, const ScreenRect& monitor) {
     const bool atRight = monitor.right() - icon.right() <= reachX;
     const bool atTop = icon.y - monitor.y <= reachY;
     const bool atBottom = monitor.bottom() - icon.bottom() <= reachY;
-    const bool atSide = atLeft != atRight;
-    const bool atEnd = atTop != atBottom;
-    if (atSide && (!atEnd || icon.width > icon.height))
+    if (atLeft != atRight && !atTop && !atBottom)
         return atLeft ? Edge::left : Edge::right;
-    if (atEnd)
-        return atTop ? Edge::top : Edge::bottom;
     return Edge::none;
 }
 
@@ -127,16 +132,17 @@ ScreenRect centredWindowFrame(const WindowDesign& design, const ScreenRect& avai
 }
 
 ScreenRect popoverFrame(const std::optional<ScreenRect>& item, ScreenPoint activationPoint,
-                        ScreenSize size, const ScreenRect& available, const ScreenRect& monitor) {
+                        ScreenSize size, const ScreenRect& available, const ScreenRect& monitor,
+                        const std::optional<ScreenRect>& panel) {
     const Anchor anchor = anchorOf(item, activationPoint);
     const ScreenRect& icon = anchor.rect;
     if (available.isEmpty())
         return {anchor.centreX - size.width / 2, icon.bottom() + popoverGapToItem, size.width,
                 size.height};
     const ScreenRect& screen = monitor.isEmpty() ? available : monitor;
-    const bool leftPanel = icon.right() <= available.x || iconPanelEdge(icon, screen) == Edge::left;
-    const bool rightPanel =
-        icon.x >= available.right() || iconPanelEdge(icon, screen) == Edge::right;
+    const Edge edge = iconPanelEdge(icon, screen, panel);
+    const bool leftPanel = icon.right() <= available.x || edge == Edge::left;
+    const bool rightPanel = icon.x >= available.right() || edge == Edge::right;
     if (leftPanel || rightPanel) {
         const Span across = besideAnchor(leftPanel, icon.x, icon.right(), size.width, available.x,
                                          available.right());

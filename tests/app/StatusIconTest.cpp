@@ -15,14 +15,18 @@
 namespace lumra::test {
 namespace {
 
+using G = StatusIconGeometry;
+
+// A point of the design on the canvas it is fitted into (y down).
+constexpr QPointF onCanvas(QPointF design) {
+    return design * G::fitScale;
+}
+
 // A point of the badge's disc clear of every glyph (its left side), and one
-// near its bottom, by the canvas edge: in icon points, y down.
-constexpr QPointF discSide{StatusIconGeometry::badgeX + 0.15 * StatusIconGeometry::badgeSide,
-                           StatusIconGeometry::badgeTopFromTop +
-                               0.5 * StatusIconGeometry::badgeSide};
-constexpr QPointF discBottom{StatusIconGeometry::badgeX + 0.5 * StatusIconGeometry::badgeSide,
-                             StatusIconGeometry::badgeTopFromTop +
-                                 0.86 * StatusIconGeometry::badgeSide};
+// near its bottom, by the canvas edge: in canvas points, y down.
+constexpr QPointF discSide =
+    onCanvas({G::badgeX + 0.15 * G::badgeSide, G::badgeTopFromTop + 0.5 * G::badgeSide});
+constexpr QPointF discBottom = onCanvas({G::badgeX + 0.3 * G::badgeSide, 17.5});
 
 QColor pixelAt(const QImage& image, QPointF point) {
     const double ratio = image.devicePixelRatio();
@@ -85,12 +89,12 @@ QImage onPanel(const QImage& icon, const QColor& panel) {
 TEST(StatusIconTest, EveryBadgeReadsOnALightAndADarkPanel) {
     const QColor light(0xF0, 0xF0, 0xF0), dark(0x20, 0x20, 0x20);
     constexpr double ratio = 4.0;
-    const double r = StatusIconGeometry::badgeDiscRadius;
-    const QPointF centre(StatusIconGeometry::badgeX + StatusIconGeometry::badgeSide / 2,
-                         StatusIconGeometry::badgeTopFromTop + StatusIconGeometry::badgeSide / 2);
+    const double r = G::badgeDiscRadius * G::fitScale;
+    const QPointF centre =
+        onCanvas({G::badgeX + G::badgeSide / 2, G::badgeTopFromTop + G::badgeSide / 2});
     // Left of the disc: the fill just inside its edge, the ring just outside.
     const QPointF fillPoint = centre - QPointF(r - 0.4, 0);
-    const QPointF ringPoint = centre - QPointF(r + StatusIconGeometry::outlineWidth / 2, 0);
+    const QPointF ringPoint = centre - QPointF(r + G::outlineWidth * G::fitScale / 2, 0);
     QImage sheet(QSize(8 * 80, 2 * 80), QImage::Format_ARGB32);
     sheet.fill(Qt::black);
     QPainter sheetPainter(&sheet);
@@ -157,7 +161,8 @@ constexpr double arcRadii[] = {3.5, 7.0, 10.5};
 // and its ring; the weakest of those. A glyph reads where some band of its
 // stroke (its light core or its dark edge) stands out from the panel.
 double weakestGlyphContrast(const QImage& shown, const QColor& panel, std::string& where) {
-    const double scale = shown.width() / StatusIconGeometry::canvasSide;
+    // Design points to pixels.
+    const double scale = shown.width() / G::canvasSide * G::fitScale;
     const QPointF badgeCentre(StatusIconGeometry::badgeX + StatusIconGeometry::badgeSide / 2,
                               StatusIconGeometry::badgeTopFromTop +
                                   StatusIconGeometry::badgeSide / 2);
@@ -252,11 +257,16 @@ TEST(StatusIconTest, TheGlyphReadsOnLightAndDarkPanelsInEveryState) {
 }
 
 TEST(StatusIconTest, TheBadgeLiesWhollyInsideTheCanvasAtEverySize) {
-    using G = StatusIconGeometry;
+    // The design: in the lower-right corner, past the edges.
+    EXPECT_DOUBLE_EQ(G::badgeX, 8.72);
+    EXPECT_DOUBLE_EQ(G::badgeY, -0.8);
+    EXPECT_DOUBLE_EQ(G::badgeSide, 10.08);
     EXPECT_DOUBLE_EQ(G::badgeSide / G::canvasSide, 0.56);
+    EXPECT_DOUBLE_EQ(G::badgeX + G::badgeSide, 18.8);
+    // Fitted: the ring touches the right and bottom edges.
     const QPointF centre(G::badgeX + G::badgeSide / 2, G::badgeTopFromTop + G::badgeSide / 2);
-    EXPECT_LE(centre.x() + G::ringRadius, G::canvasSide);
-    EXPECT_LE(centre.y() + G::ringRadius, G::canvasSide);
+    EXPECT_NEAR((centre.x() + G::ringRadius) * G::fitScale, G::canvasSide, 1e-9);
+    EXPECT_NEAR((centre.y() + G::ringRadius) * G::fitScale, G::canvasSide, 1e-9);
     // At every size a tray may ask for, at 1 x and 2 x: the ring's outline
     // all round the disc is on the canvas, in the outline colour where it is
     // two pixels wide or more (thinner, its edges blend).
@@ -267,7 +277,7 @@ TEST(StatusIconTest, TheBadgeLiesWhollyInsideTheCanvasAtEverySize) {
                 composeStatusIcon(statusIconStyle(HealthState::disconnected, true), ratio, side)
                     .convertToFormat(QImage::Format_ARGB32);
             ASSERT_EQ(icon.width(), std::lround(side * ratio));
-            const double scale = side * ratio / G::canvasSide;
+            const double scale = side * ratio / G::canvasSide * G::fitScale;
             int cut = 0, pale = 0;
             for (int degrees = 0; degrees < 360; degrees += 10) {
                 const double angle = degrees * M_PI / 180.0;
@@ -280,7 +290,7 @@ TEST(StatusIconTest, TheBadgeLiesWhollyInsideTheCanvasAtEverySize) {
                     continue;
                 }
                 const QColor pixel = icon.pixelColor(x, y);
-                const bool wide = side * ratio * G::outlineWidth / G::canvasSide >= 2.0;
+                const bool wide = G::outlineWidth * scale >= 2.0;
                 if (wide && (pixel.alpha() < 200 || std::abs(pixel.red() - outline.red()) > 60))
                     ++pale;
             }
@@ -292,7 +302,7 @@ TEST(StatusIconTest, TheBadgeLiesWhollyInsideTheCanvasAtEverySize) {
     const QImage icon = composeStatusIcon(statusIconStyle(HealthState::poor, true), 1.0)
                             .convertToFormat(QImage::Format_ARGB32);
     const QColor red = statusColor(StatusColor::red);
-    const int corner = static_cast<int>(G::badgeX);
+    const int corner = static_cast<int>(G::badgeX * G::fitScale);
     for (int y = 0; y < 18; ++y) {
         for (int x = 0; x < 18; ++x) {
             if (x >= corner && y >= corner)

@@ -131,13 +131,15 @@ TEST(ScreenFit, ThePopoverSitsBesideItsPanelCutToTheRoomLeft) {
 
 // A panel that reserves no room leaves the available area whole, and on two
 // monitors Qt reports each monitor's whole area as available: the side
-// comes from where the icon sits on its monitor. An icon fills its panel's
-// thickness, so in a corner a side panel's icon is wider than tall.
-TEST(ScreenFit, ThePopoverTakesItsSideFromWhereTheIconSitsOnItsMonitor) {
+// comes from the panel where the tray's window tells it, else from where
+// the icon sits on its monitor. In a corner only the panel tells a side
+// panel's first icon from a top panel's last.
+TEST(ScreenFit, ThePopoverTakesItsSideFromThePanelOrWhereTheIconSitsOnItsMonitor) {
     struct Row {
         const char* what;
         std::optional<ScreenRect> item;
         ScreenPoint point;
+        std::optional<ScreenRect> panel;
         ScreenRect monitor;
         ScreenRect available;
         ScreenRect expected;
@@ -148,53 +150,77 @@ TEST(ScreenFit, ThePopoverTakesItsSideFromWhereTheIconSitsOnItsMonitor) {
         {"left panel reserving no room, icon in its top corner: right of it",
          ScreenRect{1, 1, 26, 22},
          {},
+         ScreenRect{0, 0, 28, 900},
          single,
          single,
          {31, 0, 400, 650}},
-        {"left panel reserving no room, icon halfway down: right of it, centred on it",
-         ScreenRect{1, 450, 26, 22},
-         {},
-         single,
-         single,
-         {31, 135, 400, 650}},
         {"second monitor, right panel (the monitor's whole area available): left of it",
          ScreenRect{1573, 1, 26, 22},
          {},
+         ScreenRect{1572, 0, 28, 120},
          second,
          second,
          {1169, 0, 400, 600}},
-        {"second monitor, top panel: below the icon, on that monitor",
-         ScreenRect{1300, 1, 22, 26},
-         {},
-         second,
-         second,
-         {1110, 31, 400, 569}},
         {"top panel, its last icon in the top-right corner: below it",
-         ScreenRect{777, 1, 22, 26},
+         ScreenRect{1001, 1, 22, 26},
          {},
-         smallNoStrut,
-         smallNoStrut,
-         {400, 31, 400, 569}},
+         ScreenRect{904, 0, 120, 28},
+         single,
+         single,
+         {624, 31, 400, 650}},
+        {"top panel at 150 %, an icon whose width the tray reports in device pixels: below it",
+         ScreenRect{660, 1, 22, 17},
+         {},
+         ScreenRect{603, 0, 80, 19},
+         {0, 0, 683, 400},
+         {0, 0, 682, 399},
+         {282, 22, 400, 377}},
         {"bottom panel, its first icon in the bottom-left corner: above it",
          ScreenRect{1, 874, 22, 26},
          {},
+         ScreenRect{0, 872, 1024, 28},
          single,
          single,
          {0, 220, 400, 650}},
-        {"a click in a corner (no icon place): below it",
+        {"no panel known, an icon halfway down the left edge: right of it",
+         ScreenRect{1, 450, 26, 22},
+         {},
+         std::nullopt,
+         single,
+         single,
+         {31, 135, 400, 650}},
+        {"no panel known, an icon in the top-right corner: below it",
+         ScreenRect{1001, 1, 22, 26},
+         {},
+         std::nullopt,
+         single,
+         single,
+         {624, 31, 400, 650}},
+        {"no panel known, an icon on the second monitor's top edge: below it, on that monitor",
+         ScreenRect{1300, 1, 22, 26},
+         {},
+         std::nullopt,
+         second,
+         second,
+         {1110, 31, 400, 569}},
+        {"no icon place, a click in a corner: below it",
          std::nullopt,
          {10, 10},
+         std::nullopt,
          single,
          single,
          {0, 14, 400, 650}},
     };
     for (const Row& row : rows) {
         const ScreenRect frame =
-            popoverFrame(row.item, row.point, popover, row.available, row.monitor);
+            popoverFrame(row.item, row.point, popover, row.available, row.monitor, row.panel);
         EXPECT_EQ(frame, row.expected) << row.what;
         EXPECT_TRUE(contains(row.available, frame)) << row.what << ": " << frame;
         if (row.item) {
             EXPECT_FALSE(overlap(frame, *row.item)) << row.what << ": " << frame;
+        }
+        if (row.panel) {
+            EXPECT_FALSE(overlap(frame, *row.panel)) << row.what << ": " << frame;
         }
     }
 }

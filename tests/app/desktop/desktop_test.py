@@ -780,12 +780,14 @@ def glyph_contrast(pixel, icon, panel):
     it: across each of its three arcs (centred at 9,14 of the icon's 18
     points, radii 3.5, 7 and 10.5) along rays on its left half, clear of the
     badge, the strongest contrast of the stroke; the weakest of those. The
-    icon is drawn as a square centred in its window."""
+    icon is drawn as a square centred in its window, the design scaled so
+    that the badge's ring (radius 4.788 + 1.2 about 13.76,13.76) ends at the
+    square's edges."""
     import math
     side = min(icon["width"], icon["height"])
     left = icon["x"] + (icon["width"] - side) / 2
     top = icon["y"] + (icon["height"] - side) / 2
-    scale = side / 18
+    scale = side / (13.76 + 4.788 + 1.2)
     weakest = 21.0
     for radius in (3.5, 7.0, 10.5):
         for degrees in (-40, -20, 0):
