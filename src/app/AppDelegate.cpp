@@ -407,7 +407,8 @@ void AppDelegate::openSettings() {
                 AppBuildMetadataDisplayInfo(*m_platform.bundle, LocaleLongDateFormatter())),
             design);
         window->setWindowTitle(QStringLiteral("Lumra Settings"));
-        window->setFrame(centredWindowFrame(design));
+        window->setFrame(centredWindowFrame(
+            design, m_menuBarController ? m_menuBarController->windowArea() : QRect()));
         addCloseShortcut(window.get());
         releaseMemoryWhenClosed(window.get());
         m_settingsWindow = std::move(window);

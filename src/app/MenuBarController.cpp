@@ -10,6 +10,7 @@
 #include "windows/speedtest/SpeedTestWindowView.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QKeySequence>
 #include <QShortcut>
@@ -20,9 +21,6 @@
 namespace lumra {
 
 namespace {
-
-// The icon is drawn for the tray at twice its size in points.
-constexpr double iconDevicePixelRatio = 2.0;
 
 const ToolWindowSpec& wiFiRadarSpec() {
     static const ToolWindowSpec spec{QStringLiteral("Wi-Fi Radar"),
@@ -193,13 +191,13 @@ void MenuBarController::refreshStatusItemIcon(HealthState state) {
         statusIconStyle(state, m_colorfulIconSettingsProvider->isColorfulIconEnabled());
     if (m_shownIconStyle == style && m_shownIconState == state)
         return;
-    const QImage image = composeStatusIcon(style, iconDevicePixelRatio);
-    if (image.isNull())
+    // A badge symbol that does not exist draws nothing: the icon stays.
+    if (composeStatusIcon(style).isNull())
         return;
     if (m_shownIconState != state)
         m_statusItem->setAccessibilityText(qText(statusAccessibilityText(state)));
     if (m_shownIconStyle != style)
-        m_statusItem->setImage(image);
+        m_statusItem->setIcon(style);
     m_shownIconStyle = style;
     m_shownIconState = state;
 }
@@ -225,7 +223,7 @@ void MenuBarController::showPopover(QPoint activationPoint) {
     const QRect itemGeometry = m_statusItem->geometry();
     m_popover->showRelativeTo(itemGeometry.isEmpty() ? std::nullopt
                                                      : std::optional<QRect>(itemGeometry),
-                              activationPoint);
+                              activationPoint, m_statusItem->panelGeometry());
     m_engine.lifecycleController->setPopoverPresented(true);
     m_engine.lifecycleController->applyPollInterval();
     m_engine.lifecycleController->refreshAll();
@@ -260,6 +258,9 @@ void MenuBarController::installClickMonitors() {
                                             });
     m_localClickMonitor = std::make_unique<LocalClickMonitor>(
         [this](QObject* receiver) { handleLocalClick(receiver); });
+    // A press on a panel that takes no focus, its empty part say, leaves the
+    // application active: seen on the display.
+    m_displayPresses = std::make_unique<DisplayPresses>([this] { handleDisplayPress(); });
 }
 
 void MenuBarController::removeClickMonitors() {
@@ -268,6 +269,7 @@ void MenuBarController::removeClickMonitors() {
         m_globalClickMonitor = {};
     }
     m_localClickMonitor.reset();
+    m_displayPresses.reset();
 }
 
 void MenuBarController::handleApplicationDeactivated() {
@@ -275,6 +277,16 @@ void MenuBarController::handleApplicationDeactivated() {
         return;
     closePopover();
     m_closedOnDeactivation.start();
+}
+
+void MenuBarController::handleDisplayPress() {
+    const QPoint point = QCursor::pos();
+    if (!m_popover->isShown() || m_popover->geometry().contains(point))
+        return;
+    // A press on the item is its own click: togglePopover decides.
+    if (m_statusItem && m_statusItem->geometry().contains(point))
+        return;
+    handleApplicationDeactivated();
 }
 
 void MenuBarController::handleLocalClick(QObject* receiver) {
@@ -289,9 +301,18 @@ void MenuBarController::handleLocalClick(QObject* receiver) {
     closePopover();
 }
 
+QRect MenuBarController::windowArea() const {
+    QPoint point = QCursor::pos();
+    if (m_popover->isShown())
+        point = m_popover->geometry().center();
+    else if (m_statusItem && !m_statusItem->geometry().isEmpty())
+        point = m_statusItem->geometry().center();
+    return availableAreaAt(point);
+}
+
 std::unique_ptr<ToolWindow> MenuBarController::makeToolWindow(const ToolWindowSpec& spec,
                                                               QWidget* view) {
-    auto window = std::make_unique<ToolWindow>(spec, view, m_hosting.userDefaults);
+    auto window = std::make_unique<ToolWindow>(spec, view, m_hosting.userDefaults, windowArea());
     releaseMemoryWhenClosed(window.get());
     addSettingsShortcut(window.get(), [this] { openSettingsWindow(); });
     return window;

@@ -12,6 +12,7 @@
 #include "app/ToolWindow.h"
 #include "concurrency/Published.h"
 #include "platform/defaults/DefaultsStore.h"
+#include "qt/DisplayPresses.h"
 #include "shell/services/Engine.h"
 #include "shell/services/PlatformServices.h"
 
@@ -67,6 +68,11 @@ public:
     // tool windows stay as they are.
     void tearDown();
 
+    // The available area of the monitor where a window without a frame of
+    // its own opens: the one holding the popover while it shows, else the
+    // icon, else the pointer (where the tray's menu was used).
+    QRect windowArea() const;
+
     // Redraws the icon for state with the current colourful setting.
     void refreshStatusItemIcon(HealthState state);
 
@@ -102,6 +108,8 @@ private:
     void installClickMonitors();
     void removeClickMonitors();
     void handleLocalClick(QObject* receiver);
+    // A press anywhere on the display outside the popover and the item.
+    void handleDisplayPress();
     // Builds the window on first use, closes the popover, fronts the window.
     void openToolWindow(std::unique_ptr<ToolWindow>& window,
                         const std::function<std::unique_ptr<ToolWindow>()>& build);
@@ -123,6 +131,7 @@ private:
     std::optional<HealthState> m_shownIconState;
     QMetaObject::Connection m_globalClickMonitor;
     std::unique_ptr<LocalClickMonitor> m_localClickMonitor;
+    std::unique_ptr<DisplayPresses> m_displayPresses;
     QElapsedTimer m_closedOnDeactivation;
     std::vector<Subscription> m_subscriptions;
 };

@@ -15,11 +15,10 @@ namespace lumra {
 
 namespace {
 
-QRect availableGeometryAt(QPoint point) {
+// The screen (monitor) holding point, or the primary one.
+QScreen* screenAt(QPoint point) {
     QScreen* screen = QGuiApplication::screenAt(point);
-    if (screen == nullptr)
-        screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? availableArea(*screen) : QRect();
+    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
 }
 
 } // namespace
@@ -54,21 +53,28 @@ void PopoverWindow::place() {
     std::optional<ScreenRect> item;
     if (m_itemGeometry)
         item = toScreenRect(*m_itemGeometry);
-    const QRect frame =
-        toQRect(popoverFrame(item, {m_activationPoint.x(), m_activationPoint.y()},
-                             {width, m_contentHeight}, toScreenRect(availableGeometryAt(anchor))));
+    std::optional<ScreenRect> panel;
+    if (m_panelGeometry)
+        panel = toScreenRect(*m_panelGeometry);
+    QScreen* screen = screenAt(anchor);
+    const QRect available = screen != nullptr ? availableArea(*screen) : QRect();
+    const QRect monitor = screen != nullptr ? screen->geometry() : QRect();
+    const QRect frame = toQRect(popoverFrame(item, {m_activationPoint.x(), m_activationPoint.y()},
+                                             {width, m_contentHeight}, toScreenRect(available),
+                                             toScreenRect(monitor), panel));
     setFixedSize(frame.size());
     setGeometry(frame);
     // Without a compositor the window server cuts the corners instead.
     applyRoundedWindowShape(this, cornerRadius);
 }
 
-void PopoverWindow::showRelativeTo(const std::optional<QRect>& itemGeometry,
-                                   QPoint activationPoint) {
+void PopoverWindow::showRelativeTo(const std::optional<QRect>& itemGeometry, QPoint activationPoint,
+                                   const std::optional<QRect>& panelGeometry) {
     m_itemGeometry.reset();
     if (itemGeometry && !itemGeometry->isEmpty())
         m_itemGeometry = itemGeometry;
     m_activationPoint = activationPoint;
+    m_panelGeometry = panelGeometry;
     place();
     show();
     raise();

@@ -29,7 +29,10 @@ public:
     QWidget* content() const { return m_content; }
 
     bool isShown() const { return isVisible(); }
-    void showRelativeTo(const std::optional<QRect>& itemGeometry, QPoint activationPoint);
+    // Beside the item (or the activation point) on the panel holding it,
+    // where that is known.
+    void showRelativeTo(const std::optional<QRect>& itemGeometry, QPoint activationPoint,
+                        const std::optional<QRect>& panelGeometry = std::nullopt);
     // Hides the window; onDidClose runs when it was shown.
     void performClose();
     void setOnDidClose(std::function<void()> onDidClose) { m_onDidClose = std::move(onDidClose); }
@@ -50,6 +53,7 @@ private:
 
     QWidget* m_content = nullptr;
     std::optional<QRect> m_itemGeometry;
+    std::optional<QRect> m_panelGeometry;
     QPoint m_activationPoint;
     int m_contentHeight = initialHeight;
     std::function<void()> m_onDidClose;

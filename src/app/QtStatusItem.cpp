@@ -1,8 +1,10 @@
 #include "app/QtStatusItem.h"
 
+#include "app/StatusIcon.h"
+#include "qt/EmbeddingWindow.h"
+
+#include <QApplication>
 #include <QCursor>
-#include <QIcon>
-#include <QPixmap>
 #include <QWidget>
 #include <algorithm>
 #include <iterator>
@@ -13,17 +15,6 @@ namespace {
 
 // Health states times the colourful setting, with room to spare.
 constexpr std::size_t maximumCachedIcons = 12;
-
-// The picture's size, scale and pixels: equal keys, equal pictures.
-QByteArray pictureKey(const QImage& image) {
-    const QImage normalised = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QByteArray key = QByteArray::number(normalised.width()) + 'x' +
-                     QByteArray::number(normalised.height()) + '@' +
-                     QByteArray::number(normalised.devicePixelRatio()) + ':';
-    key.append(reinterpret_cast<const char*>(normalised.constBits()),
-               static_cast<qsizetype>(normalised.sizeInBytes()));
-    return key;
-}
 
 } // namespace
 
@@ -62,26 +53,21 @@ void QtStatusItem::setActions(StatusItemActions actions) {
     m_actions = std::move(actions);
 }
 
-void QtStatusItem::setImage(const QImage& image) {
-    // One icon per picture: Qt's pixmap cache keeps what it scaled for each
-    // icon it painted, so a new icon for a picture already seen would add
-    // an entry every time.
-    const QByteArray key = pictureKey(image);
+void QtStatusItem::setIcon(const StatusIconStyle& style) {
+    // One icon per style: the tray repaints only for a new icon.
     auto found = std::find_if(m_icons.begin(), m_icons.end(),
-                              [&key](const CachedIcon& cached) { return cached.key == key; });
+                              [&style](const CachedIcon& cached) { return cached.style == style; });
     if (found == m_icons.end()) {
         if (m_icons.size() >= maximumCachedIcons)
             m_icons.erase(m_icons.begin());
-        QIcon icon;
-        icon.addPixmap(QPixmap::fromImage(image));
-        m_icons.push_back({key, icon});
+        m_icons.push_back({style, statusIcon(style)});
         found = std::prev(m_icons.end());
     }
-    if (m_shownKey != key) {
-        m_shownKey = key;
+    if (m_shownStyle != style) {
+        m_shownStyle = style;
         m_trayIcon.setIcon(found->icon);
     }
-    // Shown with its first image: an item without one has nothing to show.
+    // Shown with its first icon: an item without one has nothing to show.
     if (!m_trayIcon.isVisible())
         m_trayIcon.show();
 }
@@ -98,6 +84,14 @@ void QtStatusItem::setToolTip(const QString& text) {
 
 QRect QtStatusItem::geometry() const {
     return m_trayIcon.geometry();
+}
+
+std::optional<QRect> QtStatusItem::panelGeometry() const {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (isItemWidget(widget))
+            return embeddingTopLevelGeometry(*widget);
+    }
+    return std::nullopt;
 }
 
 bool QtStatusItem::isItemWidget(const QWidget* widget) const {

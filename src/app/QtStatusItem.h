@@ -4,10 +4,10 @@
 
 #include "app/StatusItemHosting.h"
 
-#include <QByteArray>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <optional>
 #include <vector>
 
 namespace lumra {
@@ -18,10 +18,11 @@ public:
     ~QtStatusItem() override;
 
     void setActions(StatusItemActions actions) override;
-    void setImage(const QImage& image) override;
+    void setIcon(const StatusIconStyle& style) override;
     void setAccessibilityText(const QString& text) override;
     void setToolTip(const QString& text) override;
     QRect geometry() const override;
+    std::optional<QRect> panelGeometry() const override;
     bool isItemWidget(const QWidget* widget) const override;
     bool isTrayThere() const override;
     // The icon the tray shows.
@@ -32,11 +33,11 @@ private:
     QSystemTrayIcon m_trayIcon;
     StatusItemActions m_actions;
     struct CachedIcon {
-        QByteArray key;
+        StatusIconStyle style;
         QIcon icon;
     };
     std::vector<CachedIcon> m_icons;
-    QByteArray m_shownKey;
+    std::optional<StatusIconStyle> m_shownStyle;
 };
 
 } // namespace lumra

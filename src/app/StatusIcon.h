@@ -1,6 +1,7 @@
 // The status item's image: the brand image with the health badge in its
-// lower-right corner, 18 x 18 points, in its own colours (never recoloured
-// by the tray). The brand's Wi-Fi glyph is light inside a dark outline and
+// lower-right corner, designed on 18 x 18 points and drawn for the size and
+// device pixel ratio the tray asks for, in its own colours (never
+// recoloured by the tray). The brand's Wi-Fi glyph is light inside a dark outline and
 // the badge sits on a dark ring that also fills its glyph, so both read on
 // light and dark panels alike. Main thread.
 #pragma once
@@ -8,6 +9,7 @@
 #include "app/StatusIconStyle.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QString>
 
@@ -19,8 +21,15 @@ QColor statusIconLabelColor();
 // The ring around the badge and the colour of its glyph (dark, opaque).
 QColor statusIconOutlineColor();
 
-// The composed image at devicePixelRatio; a null image when the badge
-// symbol does not exist.
-QImage composeStatusIcon(const StatusIconStyle& style, double devicePixelRatio = 1.0);
+// The composed image, side x side logical pixels (the design scaled) at
+// devicePixelRatio; a null image when the badge symbol does not exist.
+QImage composeStatusIcon(const StatusIconStyle& style, double devicePixelRatio = 1.0,
+                         double side = StatusIconGeometry::canvasSide);
+
+// An icon that composes the image anew for each size and ratio it is asked
+// for, square and centred in the rectangle it is painted into: crisp at
+// every panel size and scale. It offers 16 to 64 pixels to hosts that take
+// a list of sizes (StatusNotifierItem).
+QIcon statusIcon(const StatusIconStyle& style);
 
 } // namespace lumra

@@ -25,9 +25,11 @@ StatusIconStyle statusIconStyle(HealthState state, bool isColorfulIconEnabled);
 // "Lumra status " and the state's text value.
 std::string statusAccessibilityText(HealthState state);
 
-// The icon's canvas and the badge in it, in points, measured from the
+// The icon's design, in points of an 18-point canvas, measured from the
 // bottom-left corner (y up): the badge is 0.56 of the canvas and reaches 0.8
-// past the right and bottom edges.
+// past the right and bottom edges, its dark ring further. The tray draws
+// nothing past the canvas, so the whole design is drawn scaled by fitScale:
+// the ring touches the right and bottom edges, wholly inside.
 struct StatusIconGeometry {
     static constexpr double canvasSide = 18.0;
     static constexpr double badgeX = 8.72;
@@ -42,6 +44,10 @@ struct StatusIconGeometry {
     // glyph too: the light badge reads on dark panels, the ring on light
     // ones, and the glyph on the badge on both.
     static constexpr double outlineWidth = 1.2;
+    static constexpr double ringRadius = badgeDiscRadius + outlineWidth;
+    // How far the ring reaches right and down from the top-left corner.
+    static constexpr double designExtent = badgeX + badgeSide / 2 + ringRadius;
+    static constexpr double fitScale = canvasSide / designExtent;
 };
 
 } // namespace lumra

@@ -3,7 +3,8 @@
 // tests use a fake, since an offscreen platform has no tray. Main thread.
 #pragma once
 
-#include <QImage>
+#include "app/StatusIconStyle.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -11,6 +12,7 @@ class QWidget;
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace lumra {
 
@@ -27,12 +29,16 @@ public:
     virtual ~StatusItemHosting() = default;
 
     virtual void setActions(StatusItemActions actions) = 0;
-    virtual void setImage(const QImage& image) = 0;
+    // The icon for style, drawn at the size and scale the tray asks for.
+    virtual void setIcon(const StatusIconStyle& style) = 0;
     virtual void setAccessibilityText(const QString& text) = 0;
     virtual void setToolTip(const QString& text) = 0;
     // Where the item is on screen; empty when the tray does not tell
     // (StatusNotifierItem hosts).
     virtual QRect geometry() const = 0;
+    // Where the panel holding the item is, when the tray's window tells
+    // (an XEmbed tray); nothing otherwise.
+    virtual std::optional<QRect> panelGeometry() const { return std::nullopt; }
     // Whether widget is the item's own button (a press there is a click on
     // the item, left to the item's action).
     virtual bool isItemWidget(const QWidget* widget) const = 0;

@@ -95,14 +95,23 @@ void addCloseShortcut(QWidget* window) {
     QObject::connect(shortcut, &QShortcut::activated, window, &QWidget::close);
 }
 
-QRect centredWindowFrame(const WindowDesign& design) {
+namespace {
+
+QRect areaOrPrimary(const QRect& area) {
+    if (!area.isEmpty())
+        return area;
     QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect area = primary != nullptr ? availableArea(*primary) : QRect(0, 0, 1280, 800);
-    return toQRect(centredWindowFrame(design, toScreenRect(area)));
+    return primary != nullptr ? availableArea(*primary) : QRect(0, 0, 1280, 800);
+}
+
+} // namespace
+
+QRect centredWindowFrame(const WindowDesign& design, const QRect& area) {
+    return toQRect(centredWindowFrame(design, toScreenRect(areaOrPrimary(area))));
 }
 
 ToolWindow::ToolWindow(const ToolWindowSpec& spec, QWidget* view,
-                       std::shared_ptr<DefaultsStore> defaults)
+                       std::shared_ptr<DefaultsStore> defaults, const QRect& centreArea)
     : ScreenFittedWindow(view, windowDesign(spec),
                          ScrollBarColors{paletteWhite(0.25), WindowPalette::backgroundEnd()}),
       m_spec(spec), m_defaults(std::move(defaults)) {
@@ -112,10 +121,8 @@ ToolWindow::ToolWindow(const ToolWindowSpec& spec, QWidget* view,
     std::optional<QRect> stored;
     if (auto text = m_defaults->stringForKey(m_spec.frameName))
         stored = parseWindowFrame(*text);
-    QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect centreScreen =
-        primary != nullptr ? availableArea(*primary) : QRect(0, 0, 1280, 800);
-    setFrame(restoredWindowFrame(stored, m_spec, availableScreenAreas(), centreScreen));
+    setFrame(
+        restoredWindowFrame(stored, m_spec, availableScreenAreas(), areaOrPrimary(centreArea)));
     m_restoring = false;
 }
 

@@ -4,7 +4,7 @@
 // defaults store under the window's frame name when a move or resize ends
 // and when it hides, and restored onto a screen where it is visible the next
 // time the application builds it (a frame on no screen, or none stored,
-// centres it). Main thread.
+// centres it on the monitor holding the icon). Main thread.
 #pragma once
 
 #include "platform/defaults/DefaultsStore.h"
@@ -44,14 +44,18 @@ QRect restoredWindowFrame(const std::optional<QRect>& stored, const ToolWindowSp
 // Ctrl+W closes window (closing hides a kept window).
 void addCloseShortcut(QWidget* window);
 
-// Where a window with no stored frame opens: centred on the primary screen's
-// available area, as the tool windows are, no larger than it holds.
-QRect centredWindowFrame(const WindowDesign& design);
+// Where a window with no stored frame opens: centred on area (the available
+// area of the monitor holding the icon), as the tool windows are, no larger
+// than it holds; on the primary screen where area is empty.
+QRect centredWindowFrame(const WindowDesign& design, const QRect& area);
 
 class ToolWindow final : public ScreenFittedWindow {
 public:
-    // Takes view (owned from now on), sets the chrome and restores the frame.
-    ToolWindow(const ToolWindowSpec& spec, QWidget* view, std::shared_ptr<DefaultsStore> defaults);
+    // Takes view (owned from now on), sets the chrome and restores the
+    // frame; without one on a screen there, centred on centreArea (on the
+    // primary screen where that is empty).
+    ToolWindow(const ToolWindowSpec& spec, QWidget* view, std::shared_ptr<DefaultsStore> defaults,
+               const QRect& centreArea);
 
     const ToolWindowSpec& spec() const { return m_spec; }
     void saveFrame();

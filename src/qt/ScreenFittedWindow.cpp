@@ -86,6 +86,13 @@ QRect availableAreaFor(const QRect& frame) {
     return screen != nullptr ? availableArea(*screen) : QRect();
 }
 
+QRect availableAreaAt(QPoint point) {
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? availableArea(*screen) : QRect();
+}
+
 ScreenFittedWindow::ScreenFittedWindow(QWidget* view, const WindowDesign& design,
                                        std::optional<ScrollBarColors> scrollBarColors)
     : QWidget(nullptr, Qt::Window), m_design(design), m_view(view) {

@@ -41,6 +41,9 @@ QList<QRect> availableScreenAreas();
 QScreen* screenHolding(const QRect& frame);
 // That screen's available area (an empty rectangle without screens).
 QRect availableAreaFor(const QRect& frame);
+// The available area of the screen holding point (on its panel too); the
+// primary screen's when none does (empty without screens).
+QRect availableAreaAt(QPoint point);
 
 // The first control Tab reaches in window (shown, enabled, taking the
 // focus from Tab), or none.

@@ -34,4 +34,23 @@ StatusRgba compositeOver(StatusRgba top, StatusRgba bottom) {
             blend(top.blue, bottom.blue, alpha), 255};
 }
 
+StatusRgba colorHoldingContrast(StatusRgba preferred, std::span<const StatusRgba> against,
+                                double ratio) {
+    constexpr int steps = 64;
+    const auto holds = [&](StatusRgba color) {
+        return std::all_of(against.begin(), against.end(),
+                           [&](StatusRgba other) { return contrastRatio(color, other) >= ratio; });
+    };
+    for (int step = 0; step <= steps; ++step) {
+        const auto alpha = static_cast<std::uint8_t>(std::lround(255.0 * step / steps));
+        for (const StatusRgba end :
+             {StatusRgba{0, 0, 0, alpha}, StatusRgba{255, 255, 255, alpha}}) {
+            const StatusRgba mixed = compositeOver(end, preferred);
+            if (holds(mixed))
+                return mixed;
+        }
+    }
+    return preferred;
+}
+
 } // namespace lumra

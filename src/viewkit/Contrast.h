@@ -6,6 +6,8 @@
 
 #include "viewkit/StatusColor.h"
 
+#include <span>
+
 namespace lumra {
 
 // 0 for black ... 1 for white; alpha is ignored.
@@ -14,5 +16,10 @@ double relativeLuminance(StatusRgba color);
 double contrastRatio(StatusRgba a, StatusRgba b);
 // top drawn over an opaque bottom (source-over), opaque.
 StatusRgba compositeOver(StatusRgba top, StatusRgba bottom);
+// preferred (opaque) where it holds ratio against every one of against;
+// else the nearest colour that does on its way to black or to white (the
+// least mixed, in steps of 1/64); preferred when none does.
+StatusRgba colorHoldingContrast(StatusRgba preferred, std::span<const StatusRgba> against,
+                                double ratio);
 
 } // namespace lumra

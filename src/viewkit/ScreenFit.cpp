@@ -57,6 +57,35 @@ Span besideAnchor(bool after, int anchorStart, int anchorEnd, int length, int ar
     return {after ? low : high - fitted, fitted};
 }
 
+enum class Edge { none, left, right, top, bottom };
+
+// The monitor's edge the icon's panel lies along: where the panel is, when
+// known (a panel that reserves no room leaves no trace in the available
+// area); else a side where the icon sits at the monitor's left or right
+// edge and not in a corner, where it may as well be the end of a top or
+// bottom panel. A point counts as at an edge within a panel's usual
+// thickness.
+Edge iconPanelEdge(const ScreenRect& icon, const ScreenRect& monitor,
+                   const std::optional<ScreenRect>& panel) {
+    if (panel && !panel->isEmpty()) {
+        const int panelCentreX = panel->x + panel->width / 2;
+        const int panelCentreY = panel->y + panel->height / 2;
+        if (panel->height > panel->width)
+            return panelCentreX < monitor.x + monitor.width / 2 ? Edge::left : Edge::right;
+        return panelCentreY < monitor.y + monitor.height / 2 ? Edge::top : Edge::bottom;
+    }
+    constexpr int pointReach = 32;
+    const int reachX = icon.width > 0 ? icon.width / 2 : pointReach;
+    const int reachY = icon.height > 0 ? icon.height / 2 : pointReach;
+    const bool atLeft = icon.x - monitor.x <= reachX;
+    const bool atRight = monitor.right() - icon.right() <= reachX;
+    const bool atTop = icon.y - monitor.y <= reachY;
+    const bool atBottom = monitor.bottom() - icon.bottom() <= reachY;
+    if (atLeft != atRight && !atTop && !atBottom)
+        return atLeft ? Edge::left : Edge::right;
+    return Edge::none;
+}
+
 // Centred on centre, its length cut to the area, moved inside it.
 Span alongAnchor(int centre, int length, int areaStart, int areaEnd) {
     const int fitted = std::min(length, areaEnd - areaStart);
@@ -103,15 +132,17 @@ ScreenRect centredWindowFrame(const WindowDesign& design, const ScreenRect& avai
 }
 
 ScreenRect popoverFrame(const std::optional<ScreenRect>& item, ScreenPoint activationPoint,
-                        ScreenSize size, const ScreenRect& available) {
+                        ScreenSize size, const ScreenRect& available, const ScreenRect& monitor,
+                        const std::optional<ScreenRect>& panel) {
     const Anchor anchor = anchorOf(item, activationPoint);
     const ScreenRect& icon = anchor.rect;
     if (available.isEmpty())
         return {anchor.centreX - size.width / 2, icon.bottom() + popoverGapToItem, size.width,
                 size.height};
-    // A panel beside the area (one that reserves its room): next to it.
-    const bool leftPanel = icon.right() <= available.x;
-    const bool rightPanel = icon.x >= available.right();
+    const ScreenRect& screen = monitor.isEmpty() ? available : monitor;
+    const Edge edge = iconPanelEdge(icon, screen, panel);
+    const bool leftPanel = icon.right() <= available.x || edge == Edge::left;
+    const bool rightPanel = icon.x >= available.right() || edge == Edge::right;
     if (leftPanel || rightPanel) {
         const Span across = besideAnchor(leftPanel, icon.x, icon.right(), size.width, available.x,
                                          available.right());

@@ -64,13 +64,19 @@ ScreenRect fittedWindowFrame(const ScreenRect& frame, const WindowDesign& design
 ScreenRect centredWindowFrame(const WindowDesign& design, const ScreenRect& available);
 
 // The popover of size beside its icon (item, or the activation point when
-// the tray does not say where the icon is): below an icon in the upper half
-// of available, above one in the lower half, right of an icon on a panel
-// left of available, left of one right of it; centred on the icon along
-// the panel. It never covers the icon's panel row: its size is cut to the
-// room between that and the area's far edge. Inside available; where no
-// area is known (empty), below the icon at its size.
+// the tray does not say where the icon is) on monitor, the whole of the
+// monitor that holds it (empty: available): right of an icon on a panel at
+// the monitor's left edge or left of available, left of one at its right
+// edge or right of available; otherwise below an icon in the upper half of
+// available, above one in the lower half. The panel's edge comes from the
+// panel where it is known (taller than wide: a side panel), else from an
+// icon at the monitor's left or right edge outside its corners. Centred on
+// the icon along the panel. It never covers the icon's panel row: its size
+// is cut to the room between that and the area's far edge. Inside
+// available; where no area is known (empty), below the icon at its size.
 ScreenRect popoverFrame(const std::optional<ScreenRect>& item, ScreenPoint activationPoint,
-                        ScreenSize size, const ScreenRect& available);
+                        ScreenSize size, const ScreenRect& available,
+                        const ScreenRect& monitor = {},
+                        const std::optional<ScreenRect>& panel = std::nullopt);
 
 } // namespace lumra

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/AppPlatform.h"
+#include "app/StatusIcon.h"
 #include "probes/runner/CommandRunnerError.h"
 #include "probes/wifi/WiFiNetworkScanning.h"
 #include "tests/shell/ShellFakes.h"
@@ -102,8 +103,10 @@ public:
     ~FakeStatusItem() override { m_log->push_back("status item removed"); }
 
     void setActions(StatusItemActions newActions) override { actions = std::move(newActions); }
-    void setImage(const QImage& newImage) override {
-        image = newImage;
+    void setIcon(const StatusIconStyle& newStyle) override {
+        style = newStyle;
+        // As a tray drawing 18 points at twice the pixels shows it.
+        image = composeStatusIcon(newStyle, 2.0);
         ++imageSets;
     }
     void setAccessibilityText(const QString& text) override { accessibilityText = text; }
@@ -115,6 +118,7 @@ public:
     bool isTrayThere() const override { return trayThere; }
 
     StatusItemActions actions;
+    StatusIconStyle style;
     QImage image;
     int imageSets = 0;
     QString accessibilityText;

@@ -8,8 +8,10 @@
 #include "settings/widgets/SettingsOverlayCard.h"
 #include "tests/app/AppTestFixture.h"
 #include "tests/support/WidgetTesting.h"
+#include "viewkit/Contrast.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -17,7 +19,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QToolButton>
+#include <cstdio>
 
 namespace lumra::test {
 namespace {
@@ -100,6 +105,81 @@ TEST_F(SettingsViewTest, BothPagesShowTheirTexts) {
     EXPECT_FALSE(view.updateCard()->isVisibleTo(&view));
     test::saveScreen(delegate->settingsWindow(), QStringLiteral("settings-about"));
 }
+
+StatusRgba rgbaOf(const QColor& color) {
+    return {static_cast<std::uint8_t>(color.red()), static_cast<std::uint8_t>(color.green()),
+            static_cast<std::uint8_t>(color.blue()), 255};
+}
+
+enum class Scheme { fusion, airy, dark };
+
+QPalette schemePalette(Scheme scheme) {
+    QPalette palette = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    if (scheme == Scheme::airy) {
+        palette.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
+        palette.setColor(QPalette::WindowText, Qt::black);
+        palette.setColor(QPalette::Mid, QColor(0xE1, 0xE1, 0xE1));
+    } else if (scheme == Scheme::dark) {
+        palette.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+        palette.setColor(QPalette::WindowText, QColor(0xF0, 0xF0, 0xF0));
+        palette.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+        palette.setColor(QPalette::Text, QColor(0xF0, 0xF0, 0xF0));
+        palette.setColor(QPalette::ButtonText, QColor(0xF0, 0xF0, 0xF0));
+        palette.setColor(QPalette::Mid, QColor(0x2A, 0x2A, 0x2A));
+    }
+    return palette;
+}
+
+class SettingsSchemeTest : public SettingsViewTest, public testing::WithParamInterface<Scheme> {
+protected:
+    SettingsSchemeTest() { QApplication::setPalette(schemePalette(GetParam())); }
+    ~SettingsSchemeTest() override { QApplication::setPalette(m_before); }
+
+private:
+    QPalette m_before = QApplication::palette();
+};
+
+// The Settings window follows the desktop's colour scheme: in Fusion's
+// default, in a light scheme whose mid colour is barely off its window (as
+// qt6ct's "airy") and in a dark one, each switch's track holds 3:1 against
+// the card it sits on and its knob against the track, on and off.
+TEST_P(SettingsSchemeTest, TheSwitchesReadOnTheirCards) {
+    const char* scheme = GetParam() == Scheme::fusion ? "Fusion"
+                         : GetParam() == Scheme::airy ? "airy"
+                                                      : "dark";
+    openSettings();
+    QWidget* window = delegate->settingsWindow();
+    const QList<ToggleSwitch*> switches = window->findChildren<ToggleSwitch*>();
+    ASSERT_EQ(switches.size(), 2);
+    if (GetParam() == Scheme::airy)
+        test::saveScreen(window, QStringLiteral("settings-general-light-scheme"));
+    for (ToggleSwitch* toggle : switches) {
+        for (const bool on : {true, false}) {
+            toggle->setChecked(on);
+            const QImage shot = window->grab().toImage();
+            const double ratio = shot.devicePixelRatio();
+            const auto at = [&](QPoint point) {
+                return rgbaOf(shot.pixelColor(toggle->mapTo(window, point) * ratio));
+            };
+            const int middle = toggle->height() / 2;
+            // Left of the switch; the track clear of the knob; the knob's centre.
+            const StatusRgba card = at(QPoint(-4, middle));
+            const StatusRgba track = at(QPoint(on ? 6 : toggle->width() - 7, middle));
+            const StatusRgba knob = at(QPoint(on ? toggle->width() - middle : middle, middle));
+            const double trackContrast = contrastRatio(track, card);
+            const double knobContrast = contrastRatio(knob, track);
+            const std::string what = std::string(scheme) + " " +
+                                     toggle->accessibleName().toStdString() + (on ? " on" : " off");
+            std::printf("%-34s track %5.2f:1  knob %5.2f:1\n", what.c_str(), trackContrast,
+                        knobContrast);
+            EXPECT_GE(trackContrast, 3.0) << what;
+            EXPECT_GE(knobContrast, 3.0) << what;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, SettingsSchemeTest,
+                         testing::Values(Scheme::fusion, Scheme::airy, Scheme::dark));
 
 TEST_F(SettingsViewTest, TheBatterySwitchWritesOnlyTheStoredKey) {
     SettingsView& view = openSettings();

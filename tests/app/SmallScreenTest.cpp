@@ -17,7 +17,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <cstdlib>
+#include <functional>
 #include <set>
+#include <vector>
 
 namespace lumra::test {
 namespace {
@@ -77,6 +80,51 @@ TEST_F(SmallScreenTest, OnAScaledScreenThePopoverScrollsToEveryControl) {
     // Tab left it at the last control: Quit, in view.
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     saveScreen(&popover, QStringLiteral("small-screen-popover-scaled-end"));
+}
+
+// With the icon on the second screen, every window without a frame of its
+// own, or with one on a screen that is gone, opens centred on that screen.
+TEST_F(SmallScreenTest, WindowsOpenOnTheScreenHoldingTheIcon) {
+    defaults->setString("lumra.channelScan.windowFrame", "3000 100 700 500");
+    statusItem().itemGeometry = QRect(scaledScreen.x() + 664, 1, 15, 17);
+    struct Row {
+        const char* what;
+        std::function<QWidget*()> open;
+    };
+    const std::vector<Row> rows{
+        {"Wi-Fi Radar",
+         [this] {
+             menuBar().openWiFiRadarWindow();
+             return menuBar().wiFiRadarWindow();
+         }},
+        {"Speed Test",
+         [this] {
+             menuBar().openSpeedTestWindow();
+             return menuBar().speedTestWindow();
+         }},
+        {"Channel Scan, its stored frame on no screen",
+         [this] {
+             menuBar().openChannelScanWindow();
+             return menuBar().channelScanWindow();
+         }},
+        {"Diagnostics Export",
+         [this] {
+             menuBar().openDiagnosticsExportWindow();
+             return menuBar().diagnosticsExportWindow();
+         }},
+        {"Settings",
+         [this] {
+             delegate->openSettings();
+             return delegate->settingsWindow();
+         }},
+    };
+    for (const Row& row : rows) {
+        const QRect frame = row.open()->geometry();
+        EXPECT_TRUE(scaledScreen.contains(frame))
+            << row.what << " at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+            << frame.height();
+        EXPECT_LE(std::abs(frame.center().x() - scaledScreen.center().x()), 1) << row.what;
+    }
 }
 
 TEST_F(SmallScreenTest, ThePopoverStaysAboveABottomPanelWhenItsPageChanges) {

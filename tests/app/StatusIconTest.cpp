@@ -15,13 +15,18 @@
 namespace lumra::test {
 namespace {
 
+using G = StatusIconGeometry;
+
+// A point of the design on the canvas it is fitted into (y down).
+constexpr QPointF onCanvas(QPointF design) {
+    return design * G::fitScale;
+}
+
 // A point of the badge's disc clear of every glyph (its left side), and one
-// near its bottom, which the canvas edge cuts: in icon points, y down.
-constexpr QPointF discSide{StatusIconGeometry::badgeX + 0.15 * StatusIconGeometry::badgeSide,
-                           StatusIconGeometry::badgeTopFromTop +
-                               0.5 * StatusIconGeometry::badgeSide};
-constexpr QPointF discBottom{StatusIconGeometry::badgeX + 0.5 * StatusIconGeometry::badgeSide,
-                             17.5};
+// near its bottom, by the canvas edge: in canvas points, y down.
+constexpr QPointF discSide =
+    onCanvas({G::badgeX + 0.15 * G::badgeSide, G::badgeTopFromTop + 0.5 * G::badgeSide});
+constexpr QPointF discBottom = onCanvas({G::badgeX + 0.3 * G::badgeSide, 17.5});
 
 QColor pixelAt(const QImage& image, QPointF point) {
     const double ratio = image.devicePixelRatio();
@@ -59,7 +64,7 @@ TEST(StatusIconTest, EachStateHasItsBadgeAndItsColour) {
             const std::string what =
                 std::string(rawValue(row.state)) + (colourful ? " colourful" : " plain");
             expectColor(pixelAt(icon, discSide), expected, what);
-            expectColor(pixelAt(icon, discBottom), expected, what + " at the cut edge");
+            expectColor(pixelAt(icon, discBottom), expected, what + " by the edge");
         }
     }
     EXPECT_EQ(statusAccessibilityText(HealthState::good), "Lumra status good");
@@ -84,12 +89,12 @@ QImage onPanel(const QImage& icon, const QColor& panel) {
 TEST(StatusIconTest, EveryBadgeReadsOnALightAndADarkPanel) {
     const QColor light(0xF0, 0xF0, 0xF0), dark(0x20, 0x20, 0x20);
     constexpr double ratio = 4.0;
-    const double r = StatusIconGeometry::badgeDiscRadius;
-    const QPointF centre(StatusIconGeometry::badgeX + StatusIconGeometry::badgeSide / 2,
-                         StatusIconGeometry::badgeTopFromTop + StatusIconGeometry::badgeSide / 2);
+    const double r = G::badgeDiscRadius * G::fitScale;
+    const QPointF centre =
+        onCanvas({G::badgeX + G::badgeSide / 2, G::badgeTopFromTop + G::badgeSide / 2});
     // Left of the disc: the fill just inside its edge, the ring just outside.
     const QPointF fillPoint = centre - QPointF(r - 0.4, 0);
-    const QPointF ringPoint = centre - QPointF(r + StatusIconGeometry::outlineWidth / 2, 0);
+    const QPointF ringPoint = centre - QPointF(r + G::outlineWidth * G::fitScale / 2, 0);
     QImage sheet(QSize(8 * 80, 2 * 80), QImage::Format_ARGB32);
     sheet.fill(Qt::black);
     QPainter sheetPainter(&sheet);
@@ -156,7 +161,8 @@ constexpr double arcRadii[] = {3.5, 7.0, 10.5};
 // and its ring; the weakest of those. A glyph reads where some band of its
 // stroke (its light core or its dark edge) stands out from the panel.
 double weakestGlyphContrast(const QImage& shown, const QColor& panel, std::string& where) {
-    const double scale = shown.width() / StatusIconGeometry::canvasSide;
+    // Design points to pixels.
+    const double scale = shown.width() / G::canvasSide * G::fitScale;
     const QPointF badgeCentre(StatusIconGeometry::badgeX + StatusIconGeometry::badgeSide / 2,
                               StatusIconGeometry::badgeTopFromTop +
                                   StatusIconGeometry::badgeSide / 2);
@@ -250,19 +256,56 @@ TEST(StatusIconTest, TheGlyphReadsOnLightAndDarkPanelsInEveryState) {
     test::saveScreen(&label, "tray-icon-glyph-panels");
 }
 
-TEST(StatusIconTest, TheBadgeSitsInTheLowerRightCornerPastTheEdges) {
-    EXPECT_DOUBLE_EQ(StatusIconGeometry::badgeX, 8.72);
-    EXPECT_DOUBLE_EQ(StatusIconGeometry::badgeY, -0.8);
-    EXPECT_DOUBLE_EQ(StatusIconGeometry::badgeSide, 10.08);
-    EXPECT_DOUBLE_EQ(StatusIconGeometry::badgeSide / StatusIconGeometry::canvasSide, 0.56);
-    EXPECT_DOUBLE_EQ(StatusIconGeometry::badgeX + StatusIconGeometry::badgeSide, 18.8);
+TEST(StatusIconTest, TheBadgeLiesWhollyInsideTheCanvasAtEverySize) {
+    // The design: in the lower-right corner, past the edges.
+    EXPECT_DOUBLE_EQ(G::badgeX, 8.72);
+    EXPECT_DOUBLE_EQ(G::badgeY, -0.8);
+    EXPECT_DOUBLE_EQ(G::badgeSide, 10.08);
+    EXPECT_DOUBLE_EQ(G::badgeSide / G::canvasSide, 0.56);
+    EXPECT_DOUBLE_EQ(G::badgeX + G::badgeSide, 18.8);
+    // Fitted: the ring touches the right and bottom edges.
+    const QPointF centre(G::badgeX + G::badgeSide / 2, G::badgeTopFromTop + G::badgeSide / 2);
+    EXPECT_NEAR((centre.x() + G::ringRadius) * G::fitScale, G::canvasSide, 1e-9);
+    EXPECT_NEAR((centre.y() + G::ringRadius) * G::fitScale, G::canvasSide, 1e-9);
+    // At every size a tray may ask for, at 1 x and 2 x: the ring's outline
+    // all round the disc is on the canvas, in the outline colour where it is
+    // two pixels wide or more (thinner, its edges blend).
+    const QColor outline = statusIconOutlineColor();
+    for (const double ratio : {1.0, 2.0}) {
+        for (int side = 16; side <= 64; ++side) {
+            const QImage icon =
+                composeStatusIcon(statusIconStyle(HealthState::disconnected, true), ratio, side)
+                    .convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(icon.width(), std::lround(side * ratio));
+            const double scale = side * ratio / G::canvasSide * G::fitScale;
+            int cut = 0, pale = 0;
+            for (int degrees = 0; degrees < 360; degrees += 10) {
+                const double angle = degrees * M_PI / 180.0;
+                const QPointF point = (centre + QPointF(std::cos(angle), std::sin(angle)) *
+                                                    (G::badgeDiscRadius + G::outlineWidth / 2)) *
+                                      scale;
+                const int x = static_cast<int>(point.x()), y = static_cast<int>(point.y());
+                if (x < 0 || y < 0 || x >= icon.width() || y >= icon.height()) {
+                    ++cut;
+                    continue;
+                }
+                const QColor pixel = icon.pixelColor(x, y);
+                const bool wide = G::outlineWidth * scale >= 2.0;
+                if (wide && (pixel.alpha() < 200 || std::abs(pixel.red() - outline.red()) > 60))
+                    ++pale;
+            }
+            EXPECT_EQ(cut, 0) << side << " px at " << ratio << " x: ring points off the canvas";
+            EXPECT_EQ(pale, 0) << side << " px at " << ratio << " x: ring points not dark";
+        }
+    }
     // Above and left of the badge box no badge colour is painted.
     const QImage icon = composeStatusIcon(statusIconStyle(HealthState::poor, true), 1.0)
                             .convertToFormat(QImage::Format_ARGB32);
     const QColor red = statusColor(StatusColor::red);
+    const int corner = static_cast<int>(G::badgeX * G::fitScale);
     for (int y = 0; y < 18; ++y) {
         for (int x = 0; x < 18; ++x) {
-            if (x >= 9 && y >= 9)
+            if (x >= corner && y >= corner)
                 continue;
             EXPECT_NE(icon.pixelColor(x, y).rgb(), red.rgb()) << x << "," << y;
         }
@@ -270,20 +313,97 @@ TEST(StatusIconTest, TheBadgeSitsInTheLowerRightCornerPastTheEdges) {
     EXPECT_TRUE(composeStatusIcon(StatusIconStyle{"no.such.badge", std::nullopt, "wifi"}).isNull());
 }
 
-TEST(StatusIconTest, TheTrayReusesOneIconPerPicture) {
+// The icon as the tray paints it into its rectangle (the XEmbed host) and
+// as a host taking a list of sizes reads it (StatusNotifierItem): the
+// design drawn at that size and scale, square and centred, never an image
+// of another size stretched.
+TEST(StatusIconTest, TheTrayIconIsDrawnForTheSizeAndScaleItIsPaintedAt) {
     QtStatusItem item;
-    const QImage good = composeStatusIcon(statusIconStyle(HealthState::good, true), 2.0);
-    const QImage poor = composeStatusIcon(statusIconStyle(HealthState::poor, true), 2.0);
-    item.setImage(good);
+    const StatusIconStyle style = statusIconStyle(HealthState::good, true);
+    item.setIcon(style);
+    const QIcon icon = item.icon();
+    struct Row {
+        QSize rect;
+        double ratio;
+    };
+    // A 56-pixel panel at scale 2 gives the icon 44 x 54 pixels.
+    for (const Row& row :
+         {Row{{22, 27}, 2.0}, Row{{16, 16}, 1.0}, Row{{22, 22}, 1.0}, Row{{24, 24}, 2.0},
+          Row{{26, 22}, 1.0}, Row{{32, 32}, 2.0}, Row{{64, 64}, 1.0}, Row{{18, 18}, 2.0}}) {
+        QImage painted(row.rect * row.ratio, QImage::Format_ARGB32_Premultiplied);
+        painted.setDevicePixelRatio(row.ratio);
+        painted.fill(Qt::transparent);
+        QPainter painter(&painted);
+        icon.paint(&painter, QRect(QPoint(0, 0), row.rect));
+        painter.end();
+        const int side = std::min(row.rect.width(), row.rect.height());
+        QImage design(painted.size(), QImage::Format_ARGB32_Premultiplied);
+        design.setDevicePixelRatio(row.ratio);
+        design.fill(Qt::transparent);
+        QPainter designPainter(&design);
+        designPainter.drawImage(
+            QPoint((row.rect.width() - side) / 2, (row.rect.height() - side) / 2),
+            composeStatusIcon(style, row.ratio, side));
+        designPainter.end();
+        EXPECT_EQ(painted, design)
+            << row.rect.width() << "x" << row.rect.height() << " at " << row.ratio << " x";
+    }
+    const QList<QSize> sizes = icon.availableSizes();
+    for (const int side : {16, 22, 24, 32, 48, 64})
+        EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+    for (const int side : {16, 22, 24, 32, 48, 64}) {
+        const QImage image = icon.pixmap(QSize(side, side)).toImage();
+        EXPECT_EQ(image.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  composeStatusIcon(style, 1.0, side))
+            << side;
+    }
+
+    // The icon at 2 x in a 56-pixel panel, light and dark, each state.
+    QImage sheet(QSize(8 * 48, 2 * 58), QImage::Format_ARGB32);
+    sheet.fill(Qt::black);
+    QPainter sheetPainter(&sheet);
+    int column = 0;
+    for (bool colourful : {false, true}) {
+        for (HealthState state : {HealthState::good, HealthState::warning, HealthState::poor,
+                                  HealthState::disconnected}) {
+            QtStatusItem stateItem;
+            stateItem.setIcon(statusIconStyle(state, colourful));
+            int row = 0;
+            for (const QColor& panel : {QColor(0xF0, 0xF0, 0xF0), QColor(0x20, 0x20, 0x20)}) {
+                QImage shown(QSize(44, 54), QImage::Format_ARGB32);
+                shown.setDevicePixelRatio(2.0);
+                shown.fill(panel);
+                QPainter painter(&shown);
+                stateItem.icon().paint(&painter, QRect(0, 0, 22, 27));
+                painter.end();
+                shown.setDevicePixelRatio(1.0);
+                sheetPainter.drawImage(QPoint(column * 48 + 2, row * 58 + 2), shown);
+                ++row;
+            }
+            ++column;
+        }
+    }
+    sheetPainter.end();
+    QLabel label;
+    label.setPixmap(QPixmap::fromImage(sheet));
+    label.resize(sheet.size());
+    test::saveScreen(&label, "tray-icon-2x");
+}
+
+TEST(StatusIconTest, TheTrayReusesOneIconPerStyle) {
+    QtStatusItem item;
+    const StatusIconStyle good = statusIconStyle(HealthState::good, true);
+    const StatusIconStyle poor = statusIconStyle(HealthState::poor, true);
+    item.setIcon(good);
     const qint64 goodIcon = item.icon().cacheKey();
-    item.setImage(poor);
+    item.setIcon(poor);
     const qint64 poorIcon = item.icon().cacheKey();
     EXPECT_NE(poorIcon, goodIcon);
-    // The same picture composed again (a new QImage) is the icon it had.
+    // The same style again is the icon it had.
     for (int flip = 0; flip < 4; ++flip) {
-        item.setImage(composeStatusIcon(statusIconStyle(HealthState::good, true), 2.0));
+        item.setIcon(statusIconStyle(HealthState::good, true));
         EXPECT_EQ(item.icon().cacheKey(), goodIcon);
-        item.setImage(poor.copy());
+        item.setIcon(poor);
         EXPECT_EQ(item.icon().cacheKey(), poorIcon);
     }
 }

@@ -1,6 +1,7 @@
 #include "viewkit/Contrast.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace lumra {
 namespace {
@@ -23,6 +24,30 @@ TEST(Contrast, CompositingOverAPanel) {
     EXPECT_EQ(compositeOver({255, 0, 0, 255}, panel), (StatusRgba{255, 0, 0, 255}));
     EXPECT_EQ(compositeOver({255, 0, 0, 0}, panel), panel);
     EXPECT_EQ(compositeOver({255, 255, 255, 128}, panel), (StatusRgba{144, 144, 144, 255}));
+}
+
+// A switch's track under a white knob: kept where it reads, else moved the
+// least towards black or white that reads against every colour.
+TEST(Contrast, AColourHoldingContrastMovesNoFurtherThanItMust) {
+    const StatusRgba white{255, 255, 255}, lightCard{0xE3, 0xE3, 0xE3}, darkCard{0x35, 0x35, 0x35};
+    const StatusRgba grey{0x70, 0x70, 0x70}, paleMid{0xE1, 0xE1, 0xE1}, darkMid{0x2A, 0x2A, 0x2A};
+    struct Row {
+        StatusRgba preferred;
+        std::vector<StatusRgba> against;
+        bool unchanged;
+    };
+    const std::vector<Row> rows{{grey, {lightCard, white}, true},
+                                {paleMid, {lightCard, white}, false},
+                                {darkMid, {darkCard, white}, false}};
+    for (const Row& row : rows) {
+        const StatusRgba color = colorHoldingContrast(row.preferred, row.against, 3.0);
+        EXPECT_EQ(color == row.preferred, row.unchanged);
+        for (const StatusRgba other : row.against)
+            EXPECT_GE(contrastRatio(color, other), 3.0);
+    }
+    // Nothing reads against both black and white at 12:1: left as it is.
+    const std::vector<StatusRgba> both{{0, 0, 0}, white};
+    EXPECT_EQ(colorHoldingContrast(grey, both, 12.0), grey);
 }
 
 } // namespace

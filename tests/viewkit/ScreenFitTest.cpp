@@ -129,6 +129,102 @@ TEST(ScreenFit, ThePopoverSitsBesideItsPanelCutToTheRoomLeft) {
     }
 }
 
+// A panel that reserves no room leaves the available area whole, and on two
+// monitors Qt reports each monitor's whole area as available: the side
+// comes from the panel where the tray's window tells it, else from where
+// the icon sits on its monitor. In a corner only the panel tells a side
+// panel's first icon from a top panel's last.
+TEST(ScreenFit, ThePopoverTakesItsSideFromThePanelOrWhereTheIconSitsOnItsMonitor) {
+    struct Row {
+        const char* what;
+        std::optional<ScreenRect> item;
+        ScreenPoint point;
+        std::optional<ScreenRect> panel;
+        ScreenRect monitor;
+        ScreenRect available;
+        ScreenRect expected;
+    };
+    const ScreenRect single{0, 0, 1024, 900};
+    const ScreenRect second{800, 0, 800, 600};
+    const std::vector<Row> rows{
+        {"left panel reserving no room, icon in its top corner: right of it",
+         ScreenRect{1, 1, 26, 22},
+         {},
+         ScreenRect{0, 0, 28, 900},
+         single,
+         single,
+         {31, 0, 400, 650}},
+        {"second monitor, right panel (the monitor's whole area available): left of it",
+         ScreenRect{1573, 1, 26, 22},
+         {},
+         ScreenRect{1572, 0, 28, 120},
+         second,
+         second,
+         {1169, 0, 400, 600}},
+        {"top panel, its last icon in the top-right corner: below it",
+         ScreenRect{1001, 1, 22, 26},
+         {},
+         ScreenRect{904, 0, 120, 28},
+         single,
+         single,
+         {624, 31, 400, 650}},
+        {"top panel at 150 %, an icon whose width the tray reports in device pixels: below it",
+         ScreenRect{660, 1, 22, 17},
+         {},
+         ScreenRect{603, 0, 80, 19},
+         {0, 0, 683, 400},
+         {0, 0, 682, 399},
+         {282, 22, 400, 377}},
+        {"bottom panel, its first icon in the bottom-left corner: above it",
+         ScreenRect{1, 874, 22, 26},
+         {},
+         ScreenRect{0, 872, 1024, 28},
+         single,
+         single,
+         {0, 220, 400, 650}},
+        {"no panel known, an icon halfway down the left edge: right of it",
+         ScreenRect{1, 450, 26, 22},
+         {},
+         std::nullopt,
+         single,
+         single,
+         {31, 135, 400, 650}},
+        {"no panel known, an icon in the top-right corner: below it",
+         ScreenRect{1001, 1, 22, 26},
+         {},
+         std::nullopt,
+         single,
+         single,
+         {624, 31, 400, 650}},
+        {"no panel known, an icon on the second monitor's top edge: below it, on that monitor",
+         ScreenRect{1300, 1, 22, 26},
+         {},
+         std::nullopt,
+         second,
+         second,
+         {1110, 31, 400, 569}},
+        {"no icon place, a click in a corner: below it",
+         std::nullopt,
+         {10, 10},
+         std::nullopt,
+         single,
+         single,
+         {0, 14, 400, 650}},
+    };
+    for (const Row& row : rows) {
+        const ScreenRect frame =
+            popoverFrame(row.item, row.point, popover, row.available, row.monitor, row.panel);
+        EXPECT_EQ(frame, row.expected) << row.what;
+        EXPECT_TRUE(contains(row.available, frame)) << row.what << ": " << frame;
+        if (row.item) {
+            EXPECT_FALSE(overlap(frame, *row.item)) << row.what << ": " << frame;
+        }
+        if (row.panel) {
+            EXPECT_FALSE(overlap(frame, *row.panel)) << row.what << ": " << frame;
+        }
+    }
+}
+
 const WindowDesign speedTest{{980, 680}, {860, 580}, std::nullopt};
 const WindowDesign radar{{1080, 680}, {1080, 680}, ScreenSize{1080, 680}};
 const WindowDesign settings{{760, 460}, {720, 440}, std::nullopt};

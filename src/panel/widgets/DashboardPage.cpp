@@ -75,6 +75,7 @@ QBoxLayout* DashboardPage::buildMonitoringRow() {
     monitoring->setContentsMargins(0, 2, 0, 2);
     monitoring->setSpacing(10);
     m_switch = new ToggleSwitch(this);
+    m_switch->setSurface(PP::backgroundStart());
     m_switch->setAccessibleName(qText(DashboardText::monitoringSwitch));
     connect(m_switch, &QAbstractButton::clicked, this,
             [this](bool checked) { m_actions.setMonitoringEnabled(checked); });

@@ -121,6 +121,7 @@ SettingsOverlayCard::SettingsOverlayCard(BatteryFriendlySetting isBatteryFriendl
 QWidget* SettingsOverlayCard::buildBatteryCard(QWidget* tab) {
     auto* battery = filledCard(PP::rowFill(), QMargins(10, 8, 10, 8), 6, tab);
     m_batterySwitch = new ToggleSwitch(battery);
+    m_batterySwitch->setSurface(PP::backgroundStart());
     m_batterySwitch->setAccessibleName(qText(SettingsText::batteryFriendly));
     connect(m_batterySwitch, &QAbstractButton::clicked, this, [this](bool checked) {
         if (m_isBatteryFriendly.write) {
@@ -141,6 +142,7 @@ QWidget* SettingsOverlayCard::buildBatteryCard(QWidget* tab) {
 QWidget* SettingsOverlayCard::buildLaunchCard(QWidget* tab) {
     auto* launch = filledCard(PP::rowFill(), QMargins(10, 8, 10, 8), 6, tab);
     m_launchSwitch = new ToggleSwitch(launch);
+    m_launchSwitch->setSurface(PP::backgroundStart());
     m_launchSwitch->setAccessibleName(qText(SettingsText::launchAtLogin));
     connect(m_launchSwitch, &QAbstractButton::clicked, this, [this](bool checked) {
         if (m_launchAtLogin) {

@@ -35,6 +35,14 @@ reach nothing but 127.0.0.1 and the X server's abstract socket is private. Scena
           Settings and the export has a name and shows the focus ring. (The
           namespace has no speed test server: the Speed Test's result cards
           are the widget test's.)
+  side-panel
+          trayer on the left edge, reserving no room: the popover opens
+          beside the panel, and a click on the panel's empty part closes it.
+  monitors
+          (one 1600 x 600 X screen split into two RandR monitors, the left
+          primary) trayer on the right edge: the popover opens beside the
+          panel, and the tool windows and Settings, one with a stored frame
+          on no monitor, open centred on the second monitor.
   live    (live.sh: a client namespace with a router, a DNS server and
           ICMP for every group) after 30 s of monitoring the popover opened
           through the tray shows real latency and DNS figures and sparklines
@@ -1083,12 +1091,14 @@ def glyph_contrast(pixel, icon, panel):
     it: across each of its three arcs (centred at 9,14 of the icon's 18
     points, radii 3.5, 7 and 10.5) along rays on its left half, clear of the
     badge, the strongest contrast of the stroke; the weakest of those. The
-    icon is drawn as a square centred in its window."""
+    icon is drawn as a square centred in its window, the design scaled so
+    that the badge's ring (radius 4.788 + 1.2 about 13.76,13.76) ends at the
+    square's edges."""
     import math
     side = min(icon["width"], icon["height"])
     left = icon["x"] + (icon["width"] - side) / 2
     top = icon["y"] + (icon["height"] - side) / 2
-    scale = side / 18
+    scale = side / (13.76 + 4.788 + 1.2)
     weakest = 21.0
     for radius in (3.5, 7.0, 10.5):
         for degrees in (-40, -20, 0):
@@ -1734,6 +1744,96 @@ def expect_tab_stops_named_and_ringed(desktop, pyatspi, frame, where):
     print(f"{where}: every Tab stop named and ringed: {[name for name, _ in seen]}")
 
 
+def popover_placement(app, panel):
+    """Opens the popover from the icon; the icon and the popover, checked to
+    lie off the panel and beside the icon, not across its row or column."""
+    icon = wait_for(lambda: next((w for w in windows_of(app.pid) if w["mapped"] and w["width"] < 40), None), 10,
+                    "the tray icon")
+    click(icon["x"] + icon["width"] // 2, icon["y"] + icon["height"] // 2)
+    shown = wait_for(lambda: popover(app.pid), 10, "the popover")
+    frame = (shown["x"], shown["y"], shown["width"], shown["height"])
+    icon_rect = (icon["x"], icon["y"], icon["width"], icon["height"])
+    print(f"panel {panel}, icon {icon_rect}, popover {frame}")
+    if clipped(frame, panel):
+        fail(f"the popover {frame} covers the panel {panel}")
+    if clipped(frame, icon_rect):
+        fail(f"the popover {frame} covers the icon {icon_rect}")
+    return icon, shown
+
+
+def scenario_side_panel(desktop):
+    # trayer on the left edge as it comes: the whole height, reserving no
+    # room. The popover opens beside the panel, and a click on the panel's
+    # empty part closes it.
+    desktop.start(["trayer", "--edge", "left", "--height", "28", "--tint", "0x404040", "--transparent", "false"])
+    panel = panel_rect()
+    app = start_app(desktop)
+    icon, shown = popover_placement(app, panel)
+    if not panel[0] + panel[2] <= shown["x"] <= panel[0] + panel[2] + 12:
+        fail(f"popover at x {shown['x']}, not beside the panel {panel}")
+    desktop.screenshot("desktop-side-panel")
+    click(panel[0] + panel[2] // 2, panel[1] + panel[3] - 40)
+    wait_for(lambda: popover(app.pid) is None, 10, "a click on the panel's empty part to close the popover")
+    app.send_signal(signal.SIGTERM)
+    expect_clean_exit(app, known_pids(desktop))
+
+
+def new_window(app, before, what):
+    """The application's window mapped since before (window ids), at least
+    500 wide, where it settled."""
+    window = wait_for(lambda: next((w for w in windows_of(app.pid) if w["mapped"] and w["id"] not in before
+                                    and w["width"] >= 500), None), 10, what)
+    time.sleep(0.5)
+    return next(w for w in windows_of(app.pid) if w["id"] == window["id"])
+
+
+def scenario_monitors(desktop):
+    # One X screen split into two monitors side by side, the left one
+    # primary, and trayer on the right edge (the second monitor) reserving
+    # its room, which Qt does not take off a monitor's area when there are
+    # two. The popover opens beside the panel; every window without a frame
+    # of its own, or with one on a monitor that is gone, opens centred on
+    # the second monitor, where the icon is.
+    for name, geometry, output in (("*LEFT", "800/211x600/159+0+0", "screen"),
+                                   ("RIGHT", "800/211x600/159+800+0", "none")):
+        subprocess.run(["xrandr", "--setmonitor", name, geometry, output], check=True, capture_output=True)
+    print(subprocess.run(["xrandr", "--listmonitors"], capture_output=True, text=True).stdout, end="")
+    desktop.start(["trayer", "--monitor", "1", "--edge", "right", "--align", "top", "--widthtype", "pixel",
+                   "--width", "120", "--height", "28", "--SetPartialStrut", "true", "--tint", "0x404040",
+                   "--transparent", "false"])
+    panel = panel_rect()
+    second = (800, 0, 800, 600)
+    write_defaults(desktop, {"lumra.channelScan.windowFrame": "2400 100 700 500"})
+    app = start_app(desktop)
+    icon, shown = popover_placement(app, panel)
+    if shown["x"] < second[0] or shown["x"] + shown["width"] > panel[0]:
+        fail(f"popover at x {shown['x']}, not left of the panel {panel} on the second monitor")
+    desktop.screenshot("desktop-monitors-popover")
+    click(icon["x"] + icon["width"] // 2, icon["y"] + icon["height"] // 2)
+    wait_for(lambda: popover(app.pid) is None, 10, "a second click on the icon to close the popover")
+    time.sleep(0.5)
+
+    def expect_centred_on_second(window, title):
+        rect = (window["x"], window["y"], window["width"], window["height"])
+        centre = window["x"] + window["width"] // 2
+        print(f"{title}: {rect}")
+        if not contains(second, rect) or abs(centre - (second[0] + second[2] // 2)) > 16:
+            fail(f"{title} window {rect} is not centred on the second monitor {second}")
+        subprocess.run(["xdotool", "windowunmap", window["id"]], check=True)
+
+    for title, row_y in (("Speed Test", 253), ("Channel Scan", 183)):
+        before = {w["id"] for w in windows_of(app.pid) if w["mapped"]}
+        open_tool_from_popover(app, row_y)
+        expect_centred_on_second(new_window(app, before, f"the {title} window"), title)
+    before = {w["id"] for w in windows_of(app.pid) if w["mapped"]}
+    open_popover_from_tray(app)
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "key", "ctrl+comma"], check=True)
+    expect_centred_on_second(new_window(app, before, "the Settings window"), "Settings")
+    app.send_signal(signal.SIGTERM)
+    expect_clean_exit(app, known_pids(desktop))
+
+
 def main():
     # Orphans of the application become ours, so none can hide.
     ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0)
@@ -1751,7 +1851,8 @@ def main():
                 "assistive": scenario_assistive,
                 "hangup": scenario_hangup, "xgone": scenario_xgone, "panels": scenario_panels,
                 "notray": scenario_notray, "small-screen": scenario_small_screen,
-                "scaled-screen": scenario_scaled_screen, "keys-200": scenario_keys_200}[sys.argv[1]]
+                "scaled-screen": scenario_scaled_screen, "keys-200": scenario_keys_200,
+                "side-panel": scenario_side_panel, "monitors": scenario_monitors}[sys.argv[1]]
     # notify too: without a tray the missing tray's own notification would
     # come beside the update's.
     desktop = Desktop(tray=sys.argv[1] in ("tray", "live", "figures", "memory", "frames", "hostile", "keyboard",
