@@ -119,6 +119,11 @@ function(lumra_check_layer_links)
   endif()
 endfunction()
 
+# The prefix of a test command that needs root to make network namespaces
+# (unshare -n, ip netns add): root runs the command as it is, an ordinary
+# user as root of namespaces of the user's own (tests/support/as-root.sh).
+set(LUMRA_AS_ROOT sh ${PROJECT_SOURCE_DIR}/tests/support/as-root.sh)
+
 # lumra_add_test(NAME SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...]
 #                [TIMEOUT seconds] [RUN_SERIAL] [OWN_MAIN] [RUN prefix...])
 # Tests labelled core are Qt-free and also run under the sanitizer presets.
@@ -155,6 +160,8 @@ endfunction()
 # tests/support/netns-fixture.sh) is called "setup STATE PREFIX", "run STATE
 # CMD..." and "cleanup STATE" and names a fresh namespace each time; with
 # SETUP and CLEANUP the commands are given, and RUN says how to enter it.
+# Root runs them so (CI); an ordinary user's test runs SETUP, itself and
+# CLEANUP as root of namespaces of its own (tests/support/namespace-test.sh).
 function(lumra_add_namespace_test name)
   cmake_parse_arguments(ARG "RUN_SERIAL;OWN_MAIN" "TIMEOUT;NAMESPACE;SCRIPT"
     "SOURCES;LIBS;LABELS;ENVIRONMENT;RUN;SETUP;CLEANUP" ${ARGN})
@@ -179,10 +186,14 @@ function(lumra_add_namespace_test name)
   if(ARG_TIMEOUT)
     list(APPEND flags TIMEOUT ${ARG_TIMEOUT})
   endif()
+  set(driver bash ${PROJECT_SOURCE_DIR}/tests/support/namespace-test.sh)
+  list(LENGTH ARG_SETUP setup_words)
+  list(LENGTH ARG_CLEANUP cleanup_words)
   lumra_add_test(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS}
-    ENVIRONMENT ${ARG_ENVIRONMENT} RUN ${ARG_RUN} ${flags})
-  add_test(NAME ${stem}_setup COMMAND ${ARG_SETUP})
-  add_test(NAME ${stem}_cleanup COMMAND ${ARG_CLEANUP})
+    ENVIRONMENT ${ARG_ENVIRONMENT}
+    RUN ${driver} run ${setup_words} ${ARG_SETUP} ${cleanup_words} ${ARG_CLEANUP} ${ARG_RUN} ${flags})
+  add_test(NAME ${stem}_setup COMMAND ${driver} fixture ${ARG_SETUP})
+  add_test(NAME ${stem}_cleanup COMMAND ${driver} fixture ${ARG_CLEANUP})
   set_tests_properties(${stem}_setup PROPERTIES FIXTURES_SETUP ${stem} LABELS "${ARG_LABELS}")
   set_tests_properties(${stem}_cleanup PROPERTIES FIXTURES_CLEANUP ${stem} LABELS "${ARG_LABELS}")
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${stem})

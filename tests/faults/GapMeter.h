@@ -27,6 +27,12 @@ class GapMeter {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr auto tick = std::chrono::milliseconds(2);
+    // The longest gap a fault test allows. The faults it guards against hold
+    // the main actor or the I/O thread for a whole time-out (1 s at the
+    // least); a busy machine's scheduler keeps a thread waiting for tens of
+    // milliseconds (94 ms at load 9.5 on 8 cores). Half the shortest
+    // time-out lies well between.
+    static constexpr auto maxQuietGap = std::chrono::milliseconds(500);
 
     GapMeter()
         : m_state(started()),

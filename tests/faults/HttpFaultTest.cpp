@@ -27,8 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Three times the 16 ms frame the issue allows, per the deadline rule.
-constexpr auto maxQuietGap = 48ms;
+constexpr auto maxQuietGap = test::GapMeter::maxQuietGap;
 
 struct Outcome {
     std::optional<HttpResponse> response;

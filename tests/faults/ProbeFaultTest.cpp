@@ -32,7 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto maxQuietGap = 48ms;
+constexpr auto maxQuietGap = test::GapMeter::maxQuietGap;
 constexpr double probeTimeout = 1.0;
 // Three times the time-out plus 100 ms.
 constexpr auto failureBound = 3 * 1100ms;

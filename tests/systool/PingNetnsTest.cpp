@@ -71,6 +71,10 @@ protected:
             << "must run inside the test namespace";
         savedRange = readAll(kRangePath);
         std::ofstream(kRangePath) << "0 2147483647\n";
+        // A user namespace (an ordinary user's run) can name only the groups
+        // it maps: ours.
+        if (readAll(kRangePath) != "0\t2147483647\n")
+            std::ofstream(kRangePath) << getgid() << ' ' << getgid() << '\n';
     }
     void TearDown() override {
         if (!savedRange.empty()) {

@@ -450,10 +450,39 @@ TEST(SystoolNetnsTest, UnansweredPingEndsAfterItsWaitWithoutSummary) {
     EXPECT_EQ(test::packetLossPercent(result.out), 100.0) << result.out;
 }
 
+// Echo replies this namespace has received (Icmp InEchoReps), whichever
+// socket took them.
+long echoRepliesReceived() {
+    std::ifstream snmp("/proc/net/snmp");
+    std::string names;
+    std::string values;
+    while (std::getline(snmp, names) && std::getline(snmp, values)) {
+        if (names.rfind("Icmp: ", 0) != 0)
+            continue;
+        std::istringstream nameWords(names);
+        std::istringstream valueWords(values);
+        std::string name;
+        std::string value;
+        while (nameWords >> name && valueWords >> value) {
+            if (name == "InEchoReps")
+                return std::stol(value);
+        }
+    }
+    return -1;
+}
+
+// Once the ping is answered, whether by iputils or over the datagram socket
+// (whose lines reach a pipe only at exit, and which a PingNetnsTest left on
+// where a user namespace could not turn it off again).
 TEST(SystoolNetnsTest, TerminatingAPingToTheRouterLeavesNoProcess) {
     ASSERT_TRUE(inOwnNamespace());
+    const long repliesBefore = echoRepliesReceived();
+    ASSERT_GE(repliesBefore, 0);
     test::Subprocess child(kSystoolPath, {"/sbin/ping", "-c", "100", "-W", "1000", kRouterAddress});
-    ASSERT_TRUE(child.waitForOutput("bytes from", 10s)) << "no reply from the router";
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (echoRepliesReceived() == repliesBefore && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_GT(echoRepliesReceived(), repliesBefore) << "no reply from the router";
     child.signal(SIGTERM);
     const auto result = child.finish(10s);
     EXPECT_FALSE(result.timedOut);

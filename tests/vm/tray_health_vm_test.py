@@ -12,6 +12,7 @@ removed; SIGTERM then ends it with 0 and nothing of it left."""
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import lumra_vm  # noqa: E402
 

@@ -88,7 +88,8 @@ import time
 
 import dbus
 
-from xwdpng import read_xwd as read_xwd_rows  # noqa: F401 (the bench reads pixels)
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from xwdpng import read_xwd as read_xwd_rows  # noqa: F401,E402 (the bench reads pixels)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 APP = os.environ["LUMRA_APP"]

@@ -2,7 +2,8 @@
 # The hostile-text desktop scenario: the application under Xvfb with a tray,
 # in a client namespace of this script's own (client-namespace.sh) whose DNS
 # server answers every name with the router, where the captive-portal check
-# meets a redirect to a long address without spaces. Root only.
+# meets a redirect to a long address without spaces. As root (ctest starts
+# it through tests/support/as-root.sh).
 #   hostile.sh DESKTOP_TEST_PY
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)

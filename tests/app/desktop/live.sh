@@ -1,6 +1,7 @@
 #!/bin/sh
 # The live desktop scenarios: the application under Xvfb with a tray, in a
-# client namespace of this script's own (client-namespace.sh). Root only.
+# client namespace of this script's own (client-namespace.sh), as root (ctest starts
+# it through tests/support/as-root.sh).
 #   live.sh DESKTOP_TEST_PY [SCENARIO]   (live by default)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)

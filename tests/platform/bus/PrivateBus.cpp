@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <pwd.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace lumra::test {
 
@@ -15,6 +17,14 @@ std::string sessionPolicy() {
     <allow own="*"/>
   </policy>
 )";
+}
+
+// Who owns the services' names: root on a real system bus; here the user
+// the test and its stand-in services run as.
+std::string serviceOwner() {
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr)
+        return entry->pw_name;
+    return std::to_string(::geteuid());
 }
 
 // As Debian's system.conf and a service's own policy file have it.
@@ -36,7 +46,9 @@ std::string systemPolicy(const std::vector<std::string>& openDestinations) {
     for (const auto& destination : openDestinations)
         policy += "    <allow send_destination=\"" + destination + "\"/>\n";
     policy += R"(  </policy>
-  <policy user="root">
+  <policy user=")" +
+              serviceOwner() +
+              R"(">
     <allow own="*"/>
   </policy>
 )";

@@ -16,8 +16,9 @@ namespace lumra::test {
 class PrivateBus {
 public:
     // session: anyone may do anything. system: a system bus's policy (method
-    // calls denied unless a destination is opened, names owned by root
-    // only), with calls allowed to each of openDestinations.
+    // calls denied unless a destination is opened, names owned only by the
+    // user the test runs as, root's part on a real system bus), with calls
+    // allowed to each of openDestinations.
     enum class Kind { session, system };
 
     PrivateBus() : PrivateBus(Kind::session) {}
