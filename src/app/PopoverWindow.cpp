@@ -4,6 +4,7 @@
 #include "qt/ScreenFittedWindow.h"
 #include "qt/WindowShape.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -87,6 +88,13 @@ void PopoverWindow::performClose() {
     hide();
     if (m_onDidClose)
         m_onDidClose();
+}
+
+void PopoverWindow::closeEvent(QCloseEvent* event) {
+    // The window manager's close (Alt+F4) is a close like any other: the
+    // controller hears of it and stops watching the clicks.
+    event->ignore();
+    performClose();
 }
 
 void PopoverWindow::keyPressEvent(QKeyEvent* event) {

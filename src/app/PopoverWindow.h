@@ -5,7 +5,8 @@
 // the item is, inside the available area of that screen. Where that area
 // is smaller than the content's height, the window is cut to the room left
 // beside the panel and the content scrolls. It never closes by itself,
-// except on Escape; the controller closes it. Main thread.
+// except on Escape and on the window manager's close; the controller closes
+// it. Main thread.
 #pragma once
 
 #include <QRect>
@@ -43,6 +44,7 @@ public:
     void setContentHeight(int height);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
