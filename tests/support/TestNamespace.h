@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumra::test {
 
@@ -18,6 +21,23 @@ inline bool insideTestNamespace() {
     const std::string namedPath = std::string("/run/netns/") + name;
     return ::stat("/proc/self/ns/net", &own) == 0 && ::stat(namedPath.c_str(), &named) == 0 &&
            own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+}
+
+// Lets every group open ICMP datagram sockets in this namespace, or, in a
+// user namespace (an ordinary user's run), which can name only the groups it
+// maps, ours; false when neither could be written.
+inline bool admitPingGroups() {
+    constexpr const char* path = "/proc/sys/net/ipv4/ping_group_range";
+    const auto read = [&] {
+        std::ifstream file(path);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    std::ofstream(path) << "0 2147483647\n";
+    if (read() == "0\t2147483647\n")
+        return true;
+    const std::string own = std::to_string(::getgid());
+    std::ofstream(path) << own << ' ' << own << '\n';
+    return read() == own + '\t' + own + '\n';
 }
 
 } // namespace lumra::test

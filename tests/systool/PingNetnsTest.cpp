@@ -4,6 +4,7 @@
 // silent address on the link, and a route the test adds is unreachable.
 #include "base/UniqueFd.h"
 #include "systool/SystoolPath.h"
+#include "tests/support/TestNamespace.h"
 #include "tests/systool/NetnsTesting.h"
 
 #include <fcntl.h>
@@ -70,11 +71,7 @@ protected:
         ASSERT_FALSE(own.empty() || own == namespaceOf("/proc/1/ns/net"))
             << "must run inside the test namespace";
         savedRange = readAll(kRangePath);
-        std::ofstream(kRangePath) << "0 2147483647\n";
-        // A user namespace (an ordinary user's run) can name only the groups
-        // it maps: ours.
-        if (readAll(kRangePath) != "0\t2147483647\n")
-            std::ofstream(kRangePath) << getgid() << ' ' << getgid() << '\n';
+        ASSERT_TRUE(test::admitPingGroups());
     }
     void TearDown() override {
         if (!savedRange.empty()) {

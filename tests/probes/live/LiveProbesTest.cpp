@@ -13,6 +13,7 @@
 #include "probes/tcp/CommandLineTCPConnectionCounter.h"
 #include "systool/SystoolPath.h"
 #include "tests/support/Subprocess.h"
+#include "tests/support/TestNamespace.h"
 
 #include <chrono>
 #include <csignal>
@@ -247,7 +248,11 @@ protected:
     // "datagram": lumra-systool's own ICMP datagram socket; "iputils": the
     // group range admits nobody, so it hands over to iputils ping.
     static void choosePath(const std::string& path) {
-        std::ofstream(kRangePath) << (path == "datagram" ? "0 2147483647\n" : "1 0\n");
+        if (path == "datagram") {
+            ASSERT_TRUE(test::admitPingGroups());
+            return;
+        }
+        std::ofstream(kRangePath) << "1 0\n";
     }
 
     // The router's result of the ping monitor's first poll, with the
