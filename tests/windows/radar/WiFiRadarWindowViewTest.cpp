@@ -1,5 +1,6 @@
 #include "RadarWindowFixture.h"
 #include "qt/CapsuleBadge.h"
+#include "qt/ScreenFittedWindow.h"
 #include "windows/radar/RadarCanvasView.h"
 #include "windows/radar/viewmodel/RadarCanvasGeometry.h"
 
@@ -312,6 +313,47 @@ TEST_F(WiFiRadarWindowViewTest, TheKeysAloneBringEveryNearbyRowIntoView) {
         EXPECT_LT(down->value(), down->maximum()) << "Up";
         view->hide();
     }
+}
+
+// In a window cut short (1920 x 1080 at 200 %), the list taking the focus
+// comes wholly into view, and the keys it has no more use for at its end
+// go on to the window.
+TEST_F(WiFiRadarWindowViewTest, InAWindowCutShortTheListsEndHandsTheKeysToTheWindow) {
+    std::vector<WiFiScannedNetwork> networks;
+    for (int i = 0; i < 6; ++i)
+        networks.push_back({"Network " + std::to_string(i), "02:00:00:00:01:0" + std::to_string(i),
+                            -50 - i, 1 + i, WiFiBand::twoPointFourGigahertz});
+    scanner->answer(networks);
+    ScreenFittedWindow window(view.release(),
+                              WindowDesign{{1080, 680}, {1080, 680}, {{1080, 680}}});
+    window.show();
+    window.fitInto(QRect(0, 0, 960, 508));
+    window.setGeometry(0, 28, 960, 480);
+    QApplication::setActiveWindow(&window);
+    settle();
+    auto* list = window.findChild<QScrollArea*>("nearbyScroll");
+    QWidget* viewport = window.scrollArea()->viewport();
+    const auto listInView = [&] {
+        const QRect inWindow(list->mapTo(viewport, QPoint(0, 0)), list->size());
+        return viewport->rect().contains(inWindow);
+    };
+    ASSERT_FALSE(listInView()) << "below the fold";
+    press(&window, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    EXPECT_TRUE(listInView());
+    QScrollBar* inner = list->verticalScrollBar();
+    QScrollBar* outer = window.scrollArea()->verticalScrollBar();
+    const int outerBefore = outer->value();
+    ASSERT_LT(outerBefore, outer->maximum());
+    press(&window, Qt::Key_End);
+    EXPECT_EQ(inner->value(), inner->maximum());
+    EXPECT_EQ(outer->value(), outerBefore) << "the list's End first";
+    press(&window, Qt::Key_End);
+    EXPECT_EQ(outer->value(), outer->maximum()) << "then the window's";
+    press(&window, Qt::Key_Home);
+    EXPECT_EQ(inner->value(), 0);
+    press(&window, Qt::Key_Home);
+    EXPECT_EQ(outer->value(), 0);
 }
 
 TEST_F(WiFiRadarWindowViewTest, RadioNamesArePlainTextNeverMarkup) {
