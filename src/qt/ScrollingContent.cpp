@@ -1,8 +1,11 @@
 #include "qt/ScrollingContent.h"
 
+#include "qt/FocusRing.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 namespace lumra {
@@ -44,6 +47,47 @@ protected:
 private:
     QScrollArea* m_scroll;
     QWidget* m_viewport;
+};
+
+// The ring of an area that is a Tab stop, over its content (which paints
+// over whatever the area draws itself); shown only while the ring is.
+class AreaFocusRing final : public QWidget {
+public:
+    AreaFocusRing(QScrollArea* area, double radius)
+        : QWidget(area), m_area(area), m_radius(radius) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(area->rect());
+        hide();
+        area->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_area)
+            return false;
+        switch (event->type()) {
+        case QEvent::Resize:
+            setGeometry(m_area->rect());
+            break;
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            setVisible(showsFocusRing(m_area));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paintFocusRing(painter, QRectF(rect()), m_radius);
+    }
+
+private:
+    QScrollArea* m_area;
+    double m_radius;
 };
 
 // Moves bar to value; whether it moved.
@@ -128,6 +172,21 @@ bool KitScrollArea::scrollByKey(const QKeyEvent& key) {
 void KitScrollArea::scrollToStart() {
     verticalScrollBar()->setValue(verticalScrollBar()->minimum());
     horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+}
+
+void KitScrollArea::makeTabStop(const QString& name, double radius) {
+    setAccessibleName(name);
+    new AreaFocusRing(this, radius);
+    // A focused area keeps the focus when its content comes to fit: Tab
+    // moves on from it and does not come back.
+    const auto follow = [this] {
+        const bool scrolls =
+            verticalScrollBar()->maximum() > 0 || horizontalScrollBar()->maximum() > 0;
+        setFocusPolicy(scrolls ? Qt::TabFocus : Qt::NoFocus);
+    };
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, follow);
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, follow);
+    follow();
 }
 
 void KitScrollArea::keyPressEvent(QKeyEvent* event) {

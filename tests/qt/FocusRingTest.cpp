@@ -7,11 +7,13 @@
 #include "qt/LinkButton.h"
 #include "qt/Palette.h"
 #include "qt/PlainTextLabel.h"
+#include "qt/ScrollingContent.h"
 #include "qt/ToggleSwitch.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -66,7 +68,17 @@ TEST(FocusRingTest, EveryKitControlDrawsItWhileFocusedOnly) {
         makeTextLabel(QStringLiteral("Speed Test"), kitFont(13), paletteWhite(0.9), row));
     auto* toggle = new ToggleSwitch;
     auto* link = new LinkButton(QStringLiteral("Open Settings"));
-    const std::vector<QWidget*> controls{button, plain, round, row, toggle, link};
+    // A list of texts taller than its area: the area is the Tab stop.
+    auto* list = new KitScrollArea({}, paletteWhite(0.25));
+    auto* texts = new QWidget;
+    auto* column = new QVBoxLayout(texts);
+    for (int i = 0; i < 6; ++i)
+        column->addWidget(makeTextLabel(QStringLiteral("Network %1").arg(i), kitFont(12),
+                                        paletteWhite(0.9), texts));
+    list->setContent(texts);
+    list->makeTabStop(QStringLiteral("Nearby Networks"), 8);
+    list->setFixedSize(120, 60);
+    const std::vector<QWidget*> controls{button, plain, round, row, toggle, link, list};
     for (QWidget* control : controls)
         layout->addWidget(control);
     window.show();

@@ -31,6 +31,7 @@ namespace {
 
 constexpr int kHintSymbolSize = 13;
 constexpr int kTitleSymbolSize = 22;
+constexpr double kNearbyRowRadius = 8;
 
 // One nearby network: name over channel on the left, signal on the right,
 // on a faint rounded block.
@@ -61,13 +62,15 @@ public:
         m_ssid->setText(qText(row.ssid));
         m_signal->setText(qText(row.signal));
         m_channel->setText(qText(row.channel));
+        // One object tells a screen reader the whole row.
+        setAccessibleName(qText(row.ssid + ", " + row.channel + ", " + row.signal));
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         paintCard(painter, QRectF(rect()),
-                  CardStyle{.fill = paletteWhite(0.04), .cornerRadius = 8});
+                  CardStyle{.fill = paletteWhite(0.04), .cornerRadius = kNearbyRowRadius});
     }
 
 private:
@@ -192,9 +195,11 @@ QBoxLayout* WiFiRadarWindowView::buildNearbyBlock() {
     m_nearbyPlaceholder->setContentsMargins(10, 6, 10, 6);
     m_nearbyPlaceholder->setWordWrap(true);
     area->addWidget(m_nearbyPlaceholder, 0, Qt::AlignTop);
-    // The list scrolls without bars, as designed.
+    // The list scrolls without bars, as designed; holding no controls, it
+    // is a Tab stop itself, so the keys reach rows below its height.
     m_nearbyScroll = new KitScrollArea({}, paletteWhite(0.25), m_nearbyArea);
     m_nearbyScroll->setObjectName(QStringLiteral("nearbyScroll"));
+    m_nearbyScroll->makeTabStop(qText(kRadarNearbyTitle), kNearbyRowRadius);
     auto* rows = new QWidget;
     m_nearbyRowsLayout = new QVBoxLayout(rows);
     m_nearbyRowsLayout->setContentsMargins(0, 0, 0, 0);

@@ -4,8 +4,12 @@
 #include "RadarWindowFixture.h"
 #include "qt/Palette.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 namespace lumra {
 namespace {
@@ -108,6 +112,29 @@ TEST_F(WiFiRadarScreensTest, GreatSpot) {
     save("radar-great-spot");
     expectScreen("Home Network", "Great spot: strong signal here.", 1);
     EXPECT_EQ(text("channel"), "Ch 37 . 6 GHz");
+}
+
+// More networks than the list holds, reached by Tab and scrolled to its end
+// by End: the list rings and shows its last rows.
+TEST_F(WiFiRadarScreensTest, NearbyListByKeys) {
+    interface->reading = radarInterfaceReading("Home Network", -60, -95, 600);
+    std::vector<WiFiScannedNetwork> networks;
+    for (int i = 0; i < 7; ++i)
+        networks.push_back({"Neighbour " + std::to_string(i + 1),
+                            "02:00:00:00:02:0" + std::to_string(i), -62 - 4 * i, 1 + 5 * (i % 3),
+                            WiFiBand::twoPointFourGigahertz});
+    scanner->answer(networks);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    settle();
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    auto* list = view->findChild<QScrollArea*>(QStringLiteral("nearbyScroll"));
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_End);
+    save("radar-focus");
+    expectScreen("Home Network", "Keep moving: signal can improve.", 7);
+    EXPECT_GT(list->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
 }
 
 } // namespace

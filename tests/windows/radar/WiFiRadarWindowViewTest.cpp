@@ -1,16 +1,22 @@
 #include "RadarWindowFixture.h"
 #include "qt/CapsuleBadge.h"
+#include "qt/ScreenFittedWindow.h"
 #include "windows/radar/RadarCanvasView.h"
 #include "windows/radar/viewmodel/RadarCanvasGeometry.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 #include <numbers>
+#include <set>
+#include <string>
 
 namespace lumra {
 namespace {
@@ -192,6 +198,9 @@ TEST_F(WiFiRadarWindowViewTest, AConnectedReadingListsTheOtherNetworksWithoutThe
     EXPECT_EQ(nearbyTexts("nearbyChannel"), (std::vector<QString>{"Ch 11 . 2.4 GHz"}));
     EXPECT_FALSE(label("nearbyPlaceholder")->isVisibleTo(view.get()));
     EXPECT_EQ(view->findChild<QWidget*>("nearbyArea")->height(), 106);
+    // A screen reader hears the row as one.
+    EXPECT_EQ(view->findChild<QWidget*>("02:00:00:00:00:01")->accessibleName(),
+              "Cafe, Ch 11 . 2.4 GHz, -67 dBm");
 
     // A channel without band reads Unknown; losing the channel, unavailable.
     interface->reading = radarInterfaceReading("Home", -50, -90, 866, 149, std::nullopt);
@@ -234,6 +243,117 @@ TEST_F(WiFiRadarWindowViewTest, TheListUsesTheWholeHeightOfItsArea) {
     EXPECT_EQ(scroll->viewport()->height(), 106);
     EXPECT_EQ(scroll->mapTo(view.get(), QPoint(0, 0)),
               view->findChild<QWidget*>("nearbyArea")->mapTo(view.get(), QPoint(0, 0)));
+}
+
+// Where the keys go: the focused widget, else the window.
+void press(QWidget* window, Qt::Key key) {
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused != nullptr ? focused : window, key);
+    test::processQueuedEvents();
+}
+
+// More networks than the list's height holds: Tab reaches the list, named
+// by its title, and its keys alone bring every row wholly into view. A
+// list that fits is no Tab stop.
+TEST_F(WiFiRadarWindowViewTest, TheKeysAloneBringEveryNearbyRowIntoView) {
+    for (const int count : {2, 9}) {
+        SCOPED_TRACE(count);
+        std::vector<WiFiScannedNetwork> networks;
+        for (int i = 0; i < count; ++i)
+            networks.push_back({"Network " + std::to_string(i),
+                                "02:00:00:00:01:0" + std::to_string(i), -50 - i, 1 + i,
+                                WiFiBand::twoPointFourGigahertz});
+        scanner->answer(networks);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        settle();
+        auto* list = view->findChild<QScrollArea*>("nearbyScroll");
+        std::vector<QWidget*> rows;
+        for (QLabel* ssid : list->findChildren<QLabel*>(QStringLiteral("nearbySSID")))
+            rows.push_back(ssid->parentWidget());
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(count));
+        std::set<QWidget*> shown;
+        const auto look = [&] {
+            for (QWidget* row : rows) {
+                const QRect inList(row->mapTo(list->viewport(), QPoint(0, 0)), row->size());
+                if (list->viewport()->rect().contains(inList))
+                    shown.insert(row);
+            }
+        };
+        look();
+        press(view.get(), Qt::Key_Tab);
+        if (count == 2) {
+            EXPECT_EQ(shown.size(), rows.size());
+            EXPECT_EQ(QApplication::focusWidget(), nullptr) << "a list that fits";
+            view->hide();
+            continue;
+        }
+        EXPECT_LT(shown.size(), rows.size()) << "the list holds fewer rows than it lists";
+        EXPECT_EQ(QApplication::focusWidget(), list);
+        EXPECT_EQ(list->accessibleName(), "Nearby Networks");
+        QScrollBar* down = list->verticalScrollBar();
+        press(view.get(), Qt::Key_End);
+        EXPECT_EQ(down->value(), down->maximum()) << "End";
+        look();
+        EXPECT_TRUE(shown.count(rows.back())) << "End shows the last row";
+        press(view.get(), Qt::Key_Home);
+        EXPECT_EQ(down->value(), 0) << "Home";
+        press(view.get(), Qt::Key_PageDown);
+        EXPECT_EQ(down->value(), down->pageStep()) << "Page Down";
+        press(view.get(), Qt::Key_PageUp);
+        EXPECT_EQ(down->value(), 0) << "Page Up";
+        shown.clear();
+        look();
+        for (int step = 0; step < 100 && down->value() < down->maximum(); ++step) {
+            press(view.get(), Qt::Key_Down);
+            look();
+        }
+        EXPECT_EQ(shown.size(), rows.size()) << "Down steps through every row";
+        press(view.get(), Qt::Key_Up);
+        EXPECT_LT(down->value(), down->maximum()) << "Up";
+        view->hide();
+    }
+}
+
+// In a window cut short (1920 x 1080 at 200 %), the list taking the focus
+// comes wholly into view, and the keys it has no more use for at its end
+// go on to the window.
+TEST_F(WiFiRadarWindowViewTest, InAWindowCutShortTheListsEndHandsTheKeysToTheWindow) {
+    std::vector<WiFiScannedNetwork> networks;
+    for (int i = 0; i < 6; ++i)
+        networks.push_back({"Network " + std::to_string(i), "02:00:00:00:01:0" + std::to_string(i),
+                            -50 - i, 1 + i, WiFiBand::twoPointFourGigahertz});
+    scanner->answer(networks);
+    ScreenFittedWindow window(view.release(),
+                              WindowDesign{{1080, 680}, {1080, 680}, {{1080, 680}}});
+    window.show();
+    window.fitInto(QRect(0, 0, 960, 508));
+    window.setGeometry(0, 28, 960, 480);
+    QApplication::setActiveWindow(&window);
+    settle();
+    auto* list = window.findChild<QScrollArea*>("nearbyScroll");
+    QWidget* viewport = window.scrollArea()->viewport();
+    const auto listInView = [&] {
+        const QRect inWindow(list->mapTo(viewport, QPoint(0, 0)), list->size());
+        return viewport->rect().contains(inWindow);
+    };
+    ASSERT_FALSE(listInView()) << "below the fold";
+    press(&window, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    EXPECT_TRUE(listInView());
+    QScrollBar* inner = list->verticalScrollBar();
+    QScrollBar* outer = window.scrollArea()->verticalScrollBar();
+    const int outerBefore = outer->value();
+    ASSERT_LT(outerBefore, outer->maximum());
+    press(&window, Qt::Key_End);
+    EXPECT_EQ(inner->value(), inner->maximum());
+    EXPECT_EQ(outer->value(), outerBefore) << "the list's End first";
+    press(&window, Qt::Key_End);
+    EXPECT_EQ(outer->value(), outer->maximum()) << "then the window's";
+    press(&window, Qt::Key_Home);
+    EXPECT_EQ(inner->value(), 0);
+    press(&window, Qt::Key_Home);
+    EXPECT_EQ(outer->value(), 0);
 }
 
 TEST_F(WiFiRadarWindowViewTest, RadioNamesArePlainTextNeverMarkup) {
