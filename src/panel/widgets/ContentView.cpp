@@ -258,13 +258,7 @@ void ContentView::redraw(bool fadeStateChanges) {
 }
 
 void ContentView::setMonitoringEnabled(bool enabled) {
-    // The stored setting first: it decides what the next launch does.
-    m_engine.lifecycleController->settingsStore()->setMonitoringEnabled(enabled);
-    if (enabled) {
-        m_engine.lifecycleController->startMonitoring();
-    } else {
-        m_engine.lifecycleController->stopMonitoring();
-    }
+    m_engine.lifecycleController->setMonitoringEnabled(enabled);
     m_refresh->schedule();
 }
 
