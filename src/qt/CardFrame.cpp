@@ -1,5 +1,7 @@
 #include "qt/CardFrame.h"
 
+#include "qt/PaintGuard.h"
+
 #include <QPainter>
 
 namespace lumra {
@@ -31,9 +33,11 @@ void CardFrame::draw(QPainter& painter, const QRectF& rect) const {
     paintCard(painter, rect, m_style);
 }
 
-void CardFrame::paintEvent(QPaintEvent*) {
+void CardFrame::paintEvent(QPaintEvent*) try {
     QPainter painter(this);
     draw(painter, QRectF(rect()));
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 } // namespace lumra

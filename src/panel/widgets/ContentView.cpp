@@ -10,6 +10,7 @@
 #include "qt/KitFonts.h"
 #include "qt/LocaleDateFormat.h"
 #include "qt/LocaleNumberFormat.h"
+#include "qt/PaintGuard.h"
 #include "qt/Palette.h"
 #include "qt/QtText.h"
 #include "qt/ScrollingContent.h"
@@ -285,7 +286,7 @@ void ContentView::showEvent(QShowEvent* event) {
     }
 }
 
-void ContentView::paintEvent(QPaintEvent* event) {
+void ContentView::paintEvent(QPaintEvent* event) try {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -299,6 +300,8 @@ void ContentView::paintEvent(QPaintEvent* event) {
         return;
     painter.setPen(QPen(PP::border(), 1));
     painter.drawPath(roundedShape(bounds, radius));
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 } // namespace lumra
