@@ -2,7 +2,7 @@
 """Fails on a catch block that swallows its error: one whose body neither
 rethrows nor hands the exception on (throw, std::current_exception), logs it
 (LUMRA_LOG, LUMRA_LOG_CAUGHT, DiagnosticLog), nor uses the error it names (a
-message or a result made from it carries it on). A caught CancellationError
+message or a result made from it carries it on; a cast to void is no use). A caught CancellationError
 is no failure: the task was asked to stop. The few blocks left are listed in
 ALLOWED below, each with the reason.
 
@@ -76,12 +76,21 @@ def is_allowed(relative, caught):
     return any(relative == path and caught == allowed for path, allowed, _ in ALLOWED)
 
 
+def discarded(name):
+    """A cast of the error to void: a use that only silences the compiler."""
+    word = re.escape(name)
+    return re.compile(rf"\(\s*void\s*\)\s*\(?\s*{word}\s*\)?|\bstatic_cast\s*<\s*void\s*>\s*\(\s*{word}\s*\)"
+                      rf"|\bstd\s*::\s*ignore\s*=\s*{word}\b")
+
+
 def passes_on(caught, name, body):
     if caught.split("::")[-1] == "CancellationError":
         return True
     if HANDS_ON.search(body) or LOGS.search(body):
         return True
-    return name is not None and re.search(rf"\b{re.escape(name)}\b", body) is not None
+    if name is None:
+        return False
+    return re.search(rf"\b{re.escape(name)}\b", discarded(name).sub(" ", body)) is not None
 
 
 def silent_catches(root, path):

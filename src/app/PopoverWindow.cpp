@@ -1,5 +1,6 @@
 #include "app/PopoverWindow.h"
 
+#include "qt/PaintGuard.h"
 #include "qt/Palette.h"
 #include "qt/ScreenFittedWindow.h"
 #include "qt/WindowShape.h"
@@ -105,13 +106,15 @@ void PopoverWindow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void PopoverWindow::paintEvent(QPaintEvent* event) {
+void PopoverWindow::paintEvent(QPaintEvent* event) try {
     // The panel's own content paints over this; it shows only around it,
     // inside the rounded shape.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     fillRoundedShape(painter, event->region(), rect(), cornerRadius, 0,
                      paletteColor(0.11, 0.12, 0.15));
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 } // namespace lumra

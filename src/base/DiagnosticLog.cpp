@@ -1,5 +1,7 @@
 #include "base/DiagnosticLog.h"
 
+#include "base/Utf8.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -25,33 +27,50 @@ std::function<void(std::string)>& captureSink() {
     return sink;
 }
 
-// Appends text to the line, escaped, as far as it fits.
+// What a terminal or a log viewer would act on rather than show: controls
+// (C0, DEL, C1), line and paragraph separators, and the bidirectional marks,
+// embeddings, overrides and isolates, which reorder the text around them.
+bool steersTheTerminal(char32_t c) noexcept {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+// Appends text to the line, escaped, as far as it fits. A character is
+// written whole or not at all, so a cut line stays UTF-8.
 class LineBuffer {
 public:
     void append(std::string_view text, bool escape) {
+        if (!escape) {
+            put(text);
+            return;
+        }
         static constexpr char hex[] = "0123456789abcdef";
-        for (const char c : text) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (!escape || (byte >= 0x20 && byte < 0x7f && byte != '\\')) {
-                put({&c, 1});
-                continue;
-            }
-            switch (byte) {
-            case '\\':
+        std::size_t offset = 0;
+        while (offset < text.size()) {
+            const DecodedCodePoint decoded = decodeUtf8At(text, offset);
+            const std::string_view character = text.substr(offset, decoded.length);
+            offset += decoded.length;
+            const char32_t c = decoded.value;
+            if (c == '\\') {
                 put("\\\\");
-                break;
-            case '\n':
+            } else if (c == '\n') {
                 put("\\n");
-                break;
-            case '\t':
+            } else if (c == '\t') {
                 put("\\t");
-                break;
-            case '\r':
+            } else if (c == '\r') {
                 put("\\r");
-                break;
-            default:
-                const char code[] = {'\\', 'x', hex[byte >> 4], hex[byte & 0xf]};
-                put({code, sizeof code});
+            } else if (c == invalidCodePoint || steersTheTerminal(c)) {
+                char code[4 * 4];
+                std::size_t size = 0;
+                for (const char byte : character) {
+                    const auto bits = static_cast<unsigned char>(byte);
+                    for (const char digit : {'\\', 'x', hex[bits >> 4], hex[bits & 0xf]})
+                        code[size++] = digit;
+                }
+                put({code, size});
+            } else {
+                put(character);
             }
         }
     }

@@ -15,9 +15,9 @@ namespace lumra {
 class DiagnosticLog {
 public:
     static bool isOn() noexcept { return s_on.load(std::memory_order_relaxed); }
-    // Writes "lumra: <area>: <text>" with every byte outside printable ASCII
-    // escaped, so text a peer sent can neither forge lines nor drive the
-    // terminal.
+    // Writes "lumra: <area>: <text>" with controls, bidirectional marks and
+    // bytes that are not UTF-8 escaped, so text a peer sent can neither forge
+    // lines nor steer the terminal; other text (a localized message) is kept.
     static void write(std::string_view area, std::string_view text) noexcept;
     // Inside a catch block: "<what>: <the exception's what()>".
     static void writeCaught(std::string_view area, std::string_view what) noexcept;

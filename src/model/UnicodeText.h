@@ -1,6 +1,9 @@
-// Text rules shared by every layer: the one UTF-8 decoder and Unicode white
-// space (the platform's "whitespace and newlines" set) on UTF-8 text.
+// Text rules shared by every layer: the one UTF-8 decoder (base/Utf8.h) and
+// Unicode white space (the platform's "whitespace and newlines" set) on UTF-8
+// text.
 #pragma once
+
+#include "base/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,19 +12,6 @@
 
 namespace lumra {
 
-// Stands for a byte that is not part of a well-formed UTF-8 sequence; it is
-// not a Unicode scalar, so no character class contains it.
-inline constexpr char32_t invalidCodePoint = 0xFFFFFFFF;
-
-struct DecodedCodePoint {
-    char32_t value;
-    std::size_t length; // in bytes, at least 1
-};
-
-// The character that starts at offset (< text.size()). Well-formed means
-// strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no
-// sequence cut short. Anything else decodes as one invalid byte.
-DecodedCodePoint decodeUtf8At(std::string_view text, std::size_t offset) noexcept;
 // The character that ends at end (> 0), or one invalid byte.
 DecodedCodePoint decodeUtf8Before(std::string_view text, std::size_t end) noexcept;
 // Whether all of bytes is well-formed UTF-8.

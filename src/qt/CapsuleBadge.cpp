@@ -1,5 +1,7 @@
 #include "qt/CapsuleBadge.h"
 
+#include "qt/PaintGuard.h"
+
 #include <QPainter>
 
 namespace lumra {
@@ -32,7 +34,7 @@ void CapsuleBadge::applyTextColor() {
     setPalette(colors);
 }
 
-void CapsuleBadge::paintEvent(QPaintEvent* event) {
+void CapsuleBadge::paintEvent(QPaintEvent* event) try {
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -43,6 +45,8 @@ void CapsuleBadge::paintEvent(QPaintEvent* event) {
         painter.drawRoundedRect(shape, radius, radius);
     }
     QLabel::paintEvent(event);
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 } // namespace lumra

@@ -1,6 +1,7 @@
 #include "qt/CardFrame.h"
 
 #include "qt/FocusRing.h"
+#include "qt/PaintGuard.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -39,7 +40,7 @@ void CardFrame::showFocusRingOf(QWidget* control) {
     control->installEventFilter(this);
 }
 
-void CardFrame::paintEvent(QPaintEvent*) {
+void CardFrame::paintEvent(QPaintEvent*) try {
     QPainter painter(this);
     const QRectF bounds(rect());
     draw(painter, bounds);
@@ -48,6 +49,8 @@ void CardFrame::paintEvent(QPaintEvent*) {
             m_style.cornerRadius < 0 ? bounds.height() / 2.0 : m_style.cornerRadius;
         paintFocusRing(painter, bounds, radius);
     }
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 bool CardFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -1,5 +1,7 @@
 #include "qt/CrossFade.h"
 
+#include "qt/PaintGuard.h"
+
 #include <QPainter>
 #include <algorithm>
 
@@ -41,12 +43,14 @@ void CrossFade::start(SpringCurve curve) {
         });
 }
 
-void CrossFade::paintEvent(QPaintEvent*) {
+void CrossFade::paintEvent(QPaintEvent*) try {
     if (m_before.isNull() || m_opacity <= 0.0)
         return;
     QPainter painter(this);
     painter.setOpacity(m_opacity);
     painter.drawPixmap(rect(), m_before);
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 } // namespace lumra

@@ -1,5 +1,7 @@
 #include "qt/Dot.h"
 
+#include "qt/PaintGuard.h"
+
 #include <QPainter>
 
 namespace lumra {
@@ -15,12 +17,14 @@ void Dot::setColor(const QColor& color) {
     }
 }
 
-void Dot::paintEvent(QPaintEvent*) {
+void Dot::paintEvent(QPaintEvent*) try {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_color);
     painter.drawEllipse(QRectF(rect()));
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 } // namespace lumra

@@ -1,5 +1,6 @@
 #include "qt/FittingLabel.h"
 
+#include "qt/PaintGuard.h"
 #include "qt/PlainTextLabel.h"
 #include "viewkit/TextFit.h"
 
@@ -35,7 +36,7 @@ double FittingLabel::drawnPixelSize() const {
     return fittedFont().pixelSize();
 }
 
-void FittingLabel::paintEvent(QPaintEvent*) {
+void FittingLabel::paintEvent(QPaintEvent*) try {
     QPainter painter(this);
     const QFont fitted = fittedFont();
     painter.setFont(fitted);
@@ -43,6 +44,8 @@ void FittingLabel::paintEvent(QPaintEvent*) {
     const QRect area = contentsRect();
     const QString shown = QFontMetrics(fitted).elidedText(text(), Qt::ElideRight, area.width());
     painter.drawText(area, static_cast<int>(alignment()), shown);
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 } // namespace lumra

@@ -3,6 +3,7 @@
 #include "qt/FocusRing.h"
 #include "qt/KeyboardFocus.h"
 #include "qt/KitAccessibility.h"
+#include "qt/PaintGuard.h"
 #include "qt/SymbolRegistry.h"
 
 #include <QFontMetrics>
@@ -164,9 +165,11 @@ void KitButton::draw(QPainter& painter, const QRectF& rect) const {
     painter.restore();
 }
 
-void KitButton::paintEvent(QPaintEvent*) {
+void KitButton::paintEvent(QPaintEvent*) try {
     QPainter painter(this);
     draw(painter, QRectF(rect()));
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 void KitButton::resizeEvent(QResizeEvent* event) {

@@ -3,6 +3,7 @@
 #include "qt/FocusRing.h"
 #include "qt/KeyboardFocus.h"
 #include "qt/KitAccessibility.h"
+#include "qt/PaintGuard.h"
 #include "qt/Palette.h"
 
 #include <QPainter>
@@ -27,12 +28,14 @@ LinkButton::LinkButton(const QString& text, QWidget* parent) : QPushButton(paren
     setFocusPolicy(Qt::TabFocus);
 }
 
-void LinkButton::paintEvent(QPaintEvent* event) {
+void LinkButton::paintEvent(QPaintEvent* event) try {
     QPushButton::paintEvent(event);
     if (showsFocusRing(this)) {
         QPainter painter(this);
         paintFocusRing(painter, QRectF(rect()), 4);
     }
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 } // namespace lumra

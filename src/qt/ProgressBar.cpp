@@ -1,5 +1,6 @@
 #include "qt/ProgressBar.h"
 
+#include "qt/PaintGuard.h"
 #include "qt/Palette.h"
 
 #include <QPainter>
@@ -22,7 +23,7 @@ void ProgressBar::setProgress(double value, double total) {
     update();
 }
 
-void ProgressBar::paintEvent(QPaintEvent*) {
+void ProgressBar::paintEvent(QPaintEvent*) try {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -36,6 +37,8 @@ void ProgressBar::paintEvent(QPaintEvent*) {
         painter.setBrush(m_fill);
         painter.drawRoundedRect(done, radius, radius);
     }
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 } // namespace lumra

@@ -1,5 +1,6 @@
 #include "qt/ScreenFittedWindow.h"
 
+#include "qt/PaintGuard.h"
 #include "qt/Palette.h"
 #include "qt/ScrollingContent.h"
 
@@ -180,11 +181,13 @@ void ScreenFittedWindow::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
 }
 
-void ScreenFittedWindow::paintEvent(QPaintEvent* event) {
+void ScreenFittedWindow::paintEvent(QPaintEvent* event) try {
     if (!m_gutter)
         return QWidget::paintEvent(event);
     // The view paints over all of it but the scroll bars' strips.
     QPainter(this).fillRect(rect(), *m_gutter);
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 } // namespace lumra

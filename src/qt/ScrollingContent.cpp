@@ -1,6 +1,7 @@
 #include "qt/ScrollingContent.h"
 
 #include "qt/FocusRing.h"
+#include "qt/PaintGuard.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -80,9 +81,11 @@ protected:
         return false;
     }
 
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent*) override try {
         QPainter painter(this);
         paintFocusRing(painter, QRectF(rect()), m_radius);
+    } catch (...) {
+        LUMRA_LOG_FAILED_PAINT();
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "qt/SectionDivider.h"
 
+#include "qt/PaintGuard.h"
 #include "qt/Palette.h"
 
 #include <QPainter>
@@ -14,9 +15,11 @@ SectionDivider::SectionDivider(const QColor& color, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void SectionDivider::paintEvent(QPaintEvent*) {
+void SectionDivider::paintEvent(QPaintEvent*) try {
     QPainter painter(this);
     painter.fillRect(rect(), m_color);
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 } // namespace lumra

@@ -1,6 +1,7 @@
 #include "qt/SparklineView.h"
 
 #include "qt/KitAccessibility.h"
+#include "qt/PaintGuard.h"
 #include "qt/Palette.h"
 
 #include <QPainter>
@@ -57,9 +58,11 @@ void InlineSparklineView::draw(QPainter& painter, const QRectF& rect) const {
     painter.restore();
 }
 
-void InlineSparklineView::paintEvent(QPaintEvent*) {
+void InlineSparklineView::paintEvent(QPaintEvent*) try {
     QPainter painter(this);
     draw(painter, QRectF(rect()));
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 } // namespace lumra

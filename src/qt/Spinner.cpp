@@ -1,5 +1,7 @@
 #include "qt/Spinner.h"
 
+#include "qt/PaintGuard.h"
+
 #include <QPainter>
 #include <QTimerEvent>
 #include <algorithm>
@@ -30,9 +32,11 @@ void Spinner::draw(QPainter& painter, const QRectF& rect) const {
     }
 }
 
-void Spinner::paintEvent(QPaintEvent*) {
+void Spinner::paintEvent(QPaintEvent*) try {
     QPainter painter(this);
     draw(painter, QRectF(rect()));
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 void Spinner::showEvent(QShowEvent* event) {

@@ -1,7 +1,8 @@
 // Symbol images by their system-symbol name ("checkmark.circle.fill"): the
 // application's own SVG artwork, kept in a Qt resource (one file per name
-// under src/qt/symbols/, picked up by the build) and rendered with QtSvg.
-// An unknown name gives no image. Main thread.
+// under src/qt/symbols/, picked up by the build) and rendered with QtSvg,
+// once for each name, size, colour and scale: later calls share the image
+// drawn first and allocate nothing. An unknown name gives no image.
 #pragma once
 
 #include <QColor>
@@ -26,5 +27,9 @@ QPixmap symbolPixmap(const QString& name, const QSizeF& logicalSize, const QColo
 // A named image asset of the application ("MenuBarBrandIcon"), in its own
 // colours; a null image when there is none.
 QImage assetImage(const QString& name, const QSizeF& logicalSize, double devicePixelRatio = 1.0);
+
+// Tests: while on, drawing an image not drawn before throws std::bad_alloc,
+// as a refused allocation does under memory pressure.
+void failSymbolRendersForTesting(bool fail);
 
 } // namespace lumra

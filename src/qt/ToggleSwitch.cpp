@@ -3,6 +3,7 @@
 #include "qt/FocusRing.h"
 #include "qt/KeyboardFocus.h"
 #include "qt/KitAccessibility.h"
+#include "qt/PaintGuard.h"
 #include "qt/Palette.h"
 #include "viewkit/Contrast.h"
 
@@ -79,9 +80,11 @@ void ToggleSwitch::draw(QPainter& painter, const QRectF& bounds) const {
         paintFocusRing(painter, bounds, bounds.height() / 2.0);
 }
 
-void ToggleSwitch::paintEvent(QPaintEvent*) {
+void ToggleSwitch::paintEvent(QPaintEvent*) try {
     QPainter painter(this);
     draw(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 } // namespace lumra

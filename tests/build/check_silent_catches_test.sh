@@ -34,6 +34,13 @@ expect fail probes/Probe.cpp 'catch (...) { note("throw it"); }'
 # A brace in a literal does not stretch the block over the next function.
 expect fail probes/Probe.cpp 'catch (...) { note('"'"'{'"'"'); } void h() { LUMRA_LOG("a", "b"); }'
 expect fail probes/Probe.cpp 'catch (...) { note("{"); } void h() { LUMRA_LOG("a", "b"); }'
+# Casting the error to void only quiets the compiler: it is still dropped.
+expect fail probes/Probe.cpp 'catch (const Error& error) { (void)error; }'
+expect fail probes/Probe.cpp 'catch (const Error& error) { (void) (error); return {}; }'
+expect fail probes/Probe.cpp 'catch (const Error& error) { static_cast<void>(error); }'
+expect fail probes/Probe.cpp 'catch (const Error& error) { std::ignore = error; }'
+expect pass probes/Probe.cpp 'catch (const Error& error) { (void)error; return fail(error.text); }'
+expect pass probes/Probe.cpp 'catch (const Error& errorText) { (void)error; return fail(errorText); }'
 expect pass probes/Probe.cpp 'catch (...) { LUMRA_LOG_CAUGHT("probes", "the probe failed"); }'
 expect pass probes/Probe.cpp 'catch (const Error&) { LUMRA_LOG("probes", "}"); return {}; }'
 expect pass probes/Probe.cpp 'catch (...) { throw; }'

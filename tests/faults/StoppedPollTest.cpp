@@ -45,8 +45,8 @@ public:
 class SlowLookup final : public DNSLookupRunning {
 public:
     Task<DNSLookupOutcome> lookup(std::string, double) override {
-        const bool completed = co_await test::toolRunCompletes(300ms);
-        co_return completed ? DNSLookupOutcome{12.0, true} : DNSLookupOutcome{std::nullopt, false};
+        co_await test::toolRun(300ms);
+        co_return DNSLookupOutcome{12.0, true};
     }
 };
 

@@ -1,7 +1,7 @@
 // Scripted stand-ins for the probes the polled monitors use. Calls may take
-// virtual time. A cancelled caller's tool run ends at once and answers as a
-// failed run does, as with the real runner, which terminates the tool and
-// throws, and the real probes, which read that as no answer.
+// virtual time. A cancelled caller's tool run ends at once: the tool-backed
+// probes (ping, DNS, metadata) throw CancellationError, as the real ones do,
+// and the others answer as a failed run does.
 #pragma once
 
 #include "concurrency/Cancellation.h"
@@ -38,6 +38,15 @@ inline Task<bool> toolRunCompletes(std::chrono::milliseconds duration) {
     co_return !cancelled;
 }
 
+// A run of a tool read through the tool helpers: a caller cancelled before,
+// during or after it gets CancellationError.
+inline Task<void> toolRun(std::chrono::milliseconds duration) {
+    checkCancellation();
+    if (duration > std::chrono::milliseconds(0))
+        co_await sleepFor(duration);
+    checkCancellation();
+}
+
 // Work that a cancellation does not cut short: a blocking platform call on the
 // pool (a Wi-Fi scan) runs to its end.
 inline Task<void> uncancellableWait(std::chrono::milliseconds duration) {
@@ -63,17 +72,13 @@ public:
 
     Task<std::optional<std::string>> ipAddress(std::string interfaceName) override {
         lookups.push_back(interfaceName);
-        const bool completed = co_await toolRunCompletes(duration);
-        if (!completed)
-            co_return std::nullopt;
+        co_await toolRun(duration);
         auto found = addresses.find(interfaceName);
         co_return found == addresses.end() ? std::nullopt
                                            : std::optional<std::string>(found->second);
     }
     Task<bool> isVPNActive() override {
-        const bool completed = co_await toolRunCompletes(duration);
-        if (!completed)
-            co_return false;
+        co_await toolRun(duration);
         co_return vpn;
     }
 };
@@ -87,16 +92,12 @@ public:
 
     Task<std::optional<std::string>> resolveRouterAddress(double) override {
         calls.push_back("resolve");
-        const bool completed = co_await toolRunCompletes(lookupDuration);
-        if (!completed)
-            co_return std::nullopt;
+        co_await toolRun(lookupDuration);
         co_return router;
     }
     Task<PingProbeMeasurement> ping(std::string host, double) override {
         calls.push_back("ping " + host);
-        const bool completed = co_await toolRunCompletes(std::chrono::milliseconds(0));
-        if (!completed)
-            co_return PingProbeMeasurement::failed();
+        co_await toolRun(std::chrono::milliseconds(0));
         auto found = answers.find(host);
         co_return found == answers.end() ? PingProbeMeasurement::failed() : found->second;
     }
@@ -109,9 +110,7 @@ public:
 
     Task<DNSLookupOutcome> lookup(std::string domain, double) override {
         domains.push_back(domain);
-        const bool completed = co_await toolRunCompletes(std::chrono::milliseconds(0));
-        if (!completed)
-            co_return DNSLookupOutcome{std::nullopt, false};
+        co_await toolRun(std::chrono::milliseconds(0));
         co_return answer;
     }
 };

@@ -6,6 +6,7 @@
 #include "qt/DeferredRefresh.h"
 #include "qt/KitButton.h"
 #include "qt/KitFonts.h"
+#include "qt/PaintGuard.h"
 #include "qt/Palette.h"
 #include "qt/PlainTextLabel.h"
 #include "qt/ProgressBar.h"
@@ -67,7 +68,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent*) override try {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (m_completed) {
@@ -79,6 +80,8 @@ protected:
         painter.setPen(QPen(paletteWhite(0.3), 1.2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QRectF(0.6, 0.6, 9.8, 9.8));
+    } catch (...) {
+        LUMRA_LOG_FAILED_PAINT();
     }
 
 private:
@@ -375,12 +378,14 @@ void DiagnosticsExportWindowView::hideEvent(QHideEvent* event) {
         m_model->viewDidDisappear();
 }
 
-void DiagnosticsExportWindowView::paintEvent(QPaintEvent*) {
+void DiagnosticsExportWindowView::paintEvent(QPaintEvent*) try {
     QPainter painter(this);
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
     gradient.setColorAt(0, Palette::exportBackgroundStart());
     gradient.setColorAt(1, Palette::exportBackgroundEnd());
     painter.fillRect(rect(), gradient);
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 } // namespace lumra

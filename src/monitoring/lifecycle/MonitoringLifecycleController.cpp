@@ -123,6 +123,7 @@ void MonitoringLifecycleController::stopMonitoring() {
 }
 
 void MonitoringLifecycleController::setMonitoringEnabled(bool enabled) {
+    // The stored setting first: it decides what the next launch does.
     m_settingsStore->setMonitoringEnabled(enabled);
     if (enabled)
         startMonitoring();

@@ -59,17 +59,13 @@ Task<PingProbeMeasurement> PingMonitor::pingInternet() {
 // The poll action keeps the monitor alive for the length of one poll.
 Task<void> PingMonitor::pollOnce() {
     const auto timestamp = m_dateProvider();
+    // A stop that cuts the poll short ends it with CancellationError from
+    // the probe: what the tools saw of the stop is never published.
     const std::optional<std::string> router =
         co_await m_pingProbeRunner->resolveRouterAddress(m_commandTimeout);
-    // A stop cut the poll short: its tools' answers describe the stop, not
-    // the network, so nothing of them is published.
-    if (isCancelled())
-        co_return;
     m_routerIPAddress.set(router);
     if (!router) {
         const PingProbeMeasurement measurement = co_await pingInternet();
-        if (isCancelled())
-            co_return;
         PingResult internet = resultOf(PingTarget::internet, timestamp, measurement);
         m_routerResult.set(std::nullopt);
         m_internetResult.set(internet);
@@ -82,6 +78,8 @@ Task<void> PingMonitor::pollOnce() {
     auto internetPing = pingInternet();
     const auto [routerMeasurement, internetMeasurement] =
         co_await whenAll(std::move(routerPing), std::move(internetPing));
+    // The join resumes this poll in a later turn, after both children ended:
+    // a stop may land in between.
     if (isCancelled())
         co_return;
     PingResult routerResult = resultOf(PingTarget::router, timestamp, routerMeasurement);

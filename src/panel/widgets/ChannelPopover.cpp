@@ -1,6 +1,7 @@
 #include "panel/widgets/ChannelPopover.h"
 
 #include "qt/KitFonts.h"
+#include "qt/PaintGuard.h"
 #include "qt/Palette.h"
 #include "qt/PlainTextLabel.h"
 #include "qt/QtText.h"
@@ -26,7 +27,7 @@ ChannelPopover::ChannelPopover(const QString& text, std::function<void()> onHide
     setAccessibleName(text);
 }
 
-void ChannelPopover::paintEvent(QPaintEvent*) {
+void ChannelPopover::paintEvent(QPaintEvent*) try {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF body = QRectF(rect()).adjusted(0.5, arrowHeight + 0.5, -0.5, -0.5);
@@ -42,6 +43,8 @@ void ChannelPopover::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(PP::border(), 1));
     painter.setBrush(PP::backgroundStart());
     painter.drawPath(path);
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 void ChannelPopover::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);

@@ -11,6 +11,7 @@
 #include "qt/KitFonts.h"
 #include "qt/LocaleDateFormat.h"
 #include "qt/LocaleNumberFormat.h"
+#include "qt/PaintGuard.h"
 #include "qt/Palette.h"
 #include "qt/QtText.h"
 #include "qt/ScrollingContent.h"
@@ -250,13 +251,7 @@ void ContentView::redraw(bool fadeStateChanges) {
 }
 
 void ContentView::setMonitoringEnabled(bool enabled) {
-    // The stored setting first: it decides what the next launch does.
-    m_engine.lifecycleController->settingsStore()->setMonitoringEnabled(enabled);
-    if (enabled) {
-        m_engine.lifecycleController->startMonitoring();
-    } else {
-        m_engine.lifecycleController->stopMonitoring();
-    }
+    m_engine.lifecycleController->setMonitoringEnabled(enabled);
     m_refresh->schedule();
 }
 
@@ -283,7 +278,7 @@ void ContentView::showEvent(QShowEvent* event) {
     }
 }
 
-void ContentView::paintEvent(QPaintEvent* event) {
+void ContentView::paintEvent(QPaintEvent* event) try {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -297,6 +292,8 @@ void ContentView::paintEvent(QPaintEvent* event) {
         return;
     painter.setPen(QPen(PP::border(), 1));
     painter.drawPath(roundedShape(bounds, radius));
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 } // namespace lumra

@@ -1,14 +1,18 @@
 #include "platform/network/RtnetlinkDump.h"
 
+#include "base/DiagnosticLog.h"
 #include "base/NetlinkPayload.h"
 #include "base/UniqueFd.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fmt/format.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <poll.h>
+#include <string_view>
 #include <sys/socket.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -40,9 +44,9 @@ bool sendDumpRequest(int fd, std::uint16_t type, std::uint32_t sequence) {
 }
 
 // Reads the dump with that sequence number into facts until NLMSG_DONE;
-// false on an error message or when the deadline passes.
-bool receiveDump(int fd, std::uint32_t sequence, Clock::time_point deadline, RoutingDump kind,
-                 RoutingFacts& facts) {
+// otherwise why it stopped (an error message, a failed read, the deadline).
+const char* receiveDump(int fd, std::uint32_t sequence, Clock::time_point deadline,
+                        RoutingDump kind, RoutingFacts& facts) {
     // Large enough for any one datagram of a dump (the kernel sends at most 32 KiB).
     std::vector<std::uint32_t> storage(64 * 1024 / sizeof(std::uint32_t));
     auto* const buffer = reinterpret_cast<std::uint8_t*>(storage.data());
@@ -50,26 +54,28 @@ bool receiveDump(int fd, std::uint32_t sequence, Clock::time_point deadline, Rou
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
-            return false;
+            return "no answer in time";
         pollfd waiting{fd, POLLIN, 0};
         const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0)
-            return false;
+        if (ready == 0)
+            return "no answer in time";
+        if (ready < 0)
+            return "waiting failed";
         const ssize_t received = ::recv(fd, buffer, capacity, 0);
         if (received < 0 && errno == EINTR)
             continue;
         if (received <= 0)
-            return false;
+            return "reading failed";
         const auto datagram = std::span(buffer, static_cast<std::size_t>(received));
         switch (readRoutingDatagram(datagram, sequence, kind, facts)) {
         case NetlinkDumpStep::more:
             break;
         case NetlinkDumpStep::done:
-            return true;
+            return nullptr;
         case NetlinkDumpStep::failed:
-            return false;
+            return "the kernel answered with an error";
         }
     }
 }
@@ -167,17 +173,24 @@ NetlinkDumpStep readRoutingDatagram(std::span<const std::uint8_t> datagram, std:
 }
 
 std::optional<RoutingFacts> dumpRoutingFacts(std::chrono::milliseconds timeout) {
+    // Callers go on without the facts; the line says why they had none.
+    const auto failed = [](std::string_view step, std::string_view why) {
+        LUMRA_LOG("network", fmt::format("routing dump failed: {}: {}", step, why));
+        return std::nullopt;
+    };
     UniqueFd socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
     if (socket.get() < 0)
-        return std::nullopt;
+        return failed("opening a netlink socket", std::strerror(errno));
     const auto deadline = Clock::now() + timeout;
     RoutingFacts facts;
-    if (!sendDumpRequest(socket.get(), RTM_GETLINK, 1) ||
-        !receiveDump(socket.get(), 1, deadline, RoutingDump::links, facts))
-        return std::nullopt;
-    if (!sendDumpRequest(socket.get(), RTM_GETROUTE, 2) ||
-        !receiveDump(socket.get(), 2, deadline, RoutingDump::routes, facts))
-        return std::nullopt;
+    for (const auto& [type, sequence, kind, step] :
+         {std::tuple{RTM_GETLINK, 1u, RoutingDump::links, "links"},
+          std::tuple{RTM_GETROUTE, 2u, RoutingDump::routes, "routes"}}) {
+        if (!sendDumpRequest(socket.get(), type, sequence))
+            return failed(step, fmt::format("request refused ({})", std::strerror(errno)));
+        if (const char* why = receiveDump(socket.get(), sequence, deadline, kind, facts))
+            return failed(step, why);
+    }
     return facts;
 }
 

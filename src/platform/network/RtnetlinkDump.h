@@ -13,8 +13,8 @@
 
 namespace lumra {
 
-// Nullopt when netlink cannot be opened, refuses a request, or does not
-// finish the dumps within timeout.
+// Nullopt, with a diagnostic log line saying why, when netlink cannot be
+// opened, refuses a request, or does not finish the dumps within timeout.
 std::optional<RoutingFacts>
 dumpRoutingFacts(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
 

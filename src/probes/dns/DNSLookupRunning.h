@@ -1,4 +1,5 @@
-// Times one DNS lookup. Never throws: a failure is an absent latency.
+// Times one DNS lookup. A failure is an absent latency; a caller cancelled
+// before, while or after the lookup runs gets CancellationError instead.
 #pragma once
 
 #include "concurrency/Task.h"

@@ -1,4 +1,5 @@
-// The interface's IPv4 address and whether a VPN is active. Never throws.
+// The interface's IPv4 address and whether a VPN is active. Throws nothing
+// but CancellationError, which a cancelled caller gets instead of an answer.
 #pragma once
 
 #include "concurrency/Task.h"

@@ -1,5 +1,7 @@
 // The router address and short ICMP bursts, as the ping monitor and the speed
-// test's latency prober ask for them. Never throws.
+// test's latency prober ask for them. Throws nothing but CancellationError,
+// which a caller cancelled before, while or after its tools run gets instead
+// of an answer.
 #pragma once
 
 #include "concurrency/Task.h"

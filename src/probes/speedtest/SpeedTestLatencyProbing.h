@@ -1,5 +1,6 @@
 // One latency reading for the speed test's baseline and loaded-latency
-// samples. Never throws: any failure is no latency.
+// samples. Any failure is no latency; a cancelled caller gets
+// CancellationError instead.
 #pragma once
 
 #include "concurrency/Task.h"

@@ -1,4 +1,5 @@
-// What a probe reads from one run of a tool.
+// What a probe reads from one run of a tool. A caller cancelled before, while
+// or after the tool runs gets CancellationError, never an answer.
 #pragma once
 
 #include "concurrency/Task.h"

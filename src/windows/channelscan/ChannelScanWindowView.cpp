@@ -7,6 +7,7 @@
 #include "qt/KeyboardFocus.h"
 #include "qt/KitFonts.h"
 #include "qt/LocaleNumberFormat.h"
+#include "qt/PaintGuard.h"
 #include "qt/Palette.h"
 #include "qt/PlainTextLabel.h"
 #include "qt/ProgressBar.h"
@@ -334,8 +335,10 @@ void ChannelScanWindowView::refresh() {
     rebuildRows(model);
 }
 
-void ChannelScanWindowView::paintEvent(QPaintEvent*) {
+void ChannelScanWindowView::paintEvent(QPaintEvent*) try {
     paintWindowBackground(this, Colors::backgroundStart(), Colors::backgroundEnd());
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 } // namespace lumra

@@ -1,5 +1,6 @@
 #include "windows/channelscan/CongestionBar.h"
 
+#include "qt/PaintGuard.h"
 #include "qt/Palette.h"
 #include "windows/channelscan/viewmodel/ChannelScanWindowModel.h"
 
@@ -14,7 +15,7 @@ CongestionBar::CongestionBar(double fraction, StatusColor tint, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void CongestionBar::paintEvent(QPaintEvent*) {
+void CongestionBar::paintEvent(QPaintEvent*) try {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -25,6 +26,8 @@ void CongestionBar::paintEvent(QPaintEvent*) {
     bar.setWidth(std::min(congestionBarWidth(track.width(), m_fraction), track.width()));
     painter.setBrush(m_color);
     painter.drawRoundedRect(bar, 4, 4);
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 } // namespace lumra

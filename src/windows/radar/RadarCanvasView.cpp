@@ -2,6 +2,7 @@
 
 #include "qt/CardFrame.h"
 #include "qt/KitFonts.h"
+#include "qt/PaintGuard.h"
 #include "qt/Palette.h"
 #include "qt/SymbolRegistry.h"
 #include "windows/radar/viewmodel/RadarCanvasGeometry.h"
@@ -342,7 +343,7 @@ QPixmap RadarCanvasView::centreSymbol(const QColor& colour) {
     return m_symbols.back().pixmap;
 }
 
-void RadarCanvasView::paintEvent(QPaintEvent* event) {
+void RadarCanvasView::paintEvent(QPaintEvent* event) try {
     QPainter painter(this);
     // Background, panel, disc, rings, cross hair and outer ring change only
     // with the geometry and the score's colour; the sweep is blended into a
@@ -383,6 +384,8 @@ void RadarCanvasView::paintEvent(QPaintEvent* event) {
     painter.setPen(WindowPalette::secondaryText());
     m_verdictLine.draw(painter, QRectF(centreX - textWidth / 2, top, textWidth, verdictHeight()),
                        m_face.verdict, event->region());
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 void RadarCanvasView::hideEvent(QHideEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "qt/CardFrame.h"
 #include "qt/KitFonts.h"
+#include "qt/PaintGuard.h"
 #include "qt/Palette.h"
 #include "qt/QtText.h"
 
@@ -53,7 +54,7 @@ QRectF RadarMetricCardView::sparklineRect() const {
                   std::max(0, width() - 2 * kHorizontalPadding), kSparklineHeight);
 }
 
-void RadarMetricCardView::paintEvent(QPaintEvent*) {
+void RadarMetricCardView::paintEvent(QPaintEvent*) try {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     paintCard(painter, QRectF(rect()),
@@ -69,6 +70,8 @@ void RadarMetricCardView::paintEvent(QPaintEvent*) {
     painter.setFont(valueFont());
     painter.setPen(m_colour);
     painter.drawText(row, Qt::AlignRight | Qt::AlignVCenter, qText(m_card.valueText));
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 void RadarMetricCardView::resizeEvent(QResizeEvent* event) {

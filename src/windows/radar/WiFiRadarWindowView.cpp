@@ -5,6 +5,7 @@
 #include "qt/CardFrame.h"
 #include "qt/DeferredRefresh.h"
 #include "qt/KitFonts.h"
+#include "qt/PaintGuard.h"
 #include "qt/Palette.h"
 #include "qt/PlainTextLabel.h"
 #include "qt/QtText.h"
@@ -67,10 +68,12 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent*) override try {
         QPainter painter(this);
         paintCard(painter, QRectF(rect()),
                   CardStyle{.fill = paletteWhite(0.04), .cornerRadius = kNearbyRowRadius});
+    } catch (...) {
+        LUMRA_LOG_FAILED_PAINT();
     }
 
 private:
@@ -357,12 +360,14 @@ void WiFiRadarWindowView::layoutColumns() {
     m_canvas->setGeometry(toRect(layout.radarPanel));
 }
 
-void WiFiRadarWindowView::paintEvent(QPaintEvent*) {
+void WiFiRadarWindowView::paintEvent(QPaintEvent*) try {
     QPainter painter(this);
     QLinearGradient background(QPointF(0, 0), QPointF(width(), height()));
     background.setColorAt(0, WindowPalette::radarBackgroundTop());
     background.setColorAt(1, Qt::black);
     painter.fillRect(rect(), background);
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 } // namespace lumra

@@ -7,6 +7,7 @@
 #include "qt/KeyboardFocus.h"
 #include "qt/KitFonts.h"
 #include "qt/LocaleNumberFormat.h"
+#include "qt/PaintGuard.h"
 #include "qt/Palette.h"
 #include "qt/PlainTextLabel.h"
 #include "qt/ProgressBar.h"
@@ -330,8 +331,10 @@ void SpeedTestWindowView::refresh() {
     m_lastTested->setText(qText(model.lastTestedText));
 }
 
-void SpeedTestWindowView::paintEvent(QPaintEvent*) {
+void SpeedTestWindowView::paintEvent(QPaintEvent*) try {
     paintWindowBackground(this, Colors::backgroundStart(), Colors::backgroundEnd());
+} catch (...) {
+    LUMRA_LOG_FAILED_PAINT();
 }
 
 } // namespace lumra

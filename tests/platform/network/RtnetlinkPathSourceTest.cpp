@@ -1,5 +1,6 @@
 #include "platform/network/RtnetlinkPathSource.h"
 
+#include "base/DiagnosticLog.h"
 #include "concurrency/RunLoop.h"
 #include "concurrency/ThreadPool.h"
 #include "platform/network/InterfaceTypeClassifier.h"
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <net/if.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace lumra {
 namespace {
@@ -30,6 +34,19 @@ TEST(RtnetlinkDumpTest, SeesLoopbackAndOnlyRoutesOverKnownLinks) {
                                 [index](const LinkFacts& link) { return link.index == index; }))
             << "default route over unknown interface " << index;
     }
+}
+
+TEST(RtnetlinkDumpTest, AFailedDumpSaysWhyInTheLog) {
+    std::vector<std::string> lines;
+    std::optional<RoutingFacts> facts;
+    {
+        const DiagnosticLog::Capture capture([&](std::string line) { lines.push_back(line); });
+        // No time at all: the first dump cannot finish.
+        facts = dumpRoutingFacts(std::chrono::milliseconds(0));
+    }
+    EXPECT_FALSE(facts.has_value());
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         "lumra: network: routing dump failed: links: no answer in time"});
 }
 
 TEST(RtnetlinkPathSourceTest, DeliversTheCurrentPathOnItsQueueRightAfterStart) {

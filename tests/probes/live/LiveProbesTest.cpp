@@ -2,6 +2,7 @@
 // client namespace whose default route leads to a router namespace at
 // 10.213.0.1 and whose resolver is a server this test starts on 127.0.0.1;
 // and the DNS and ping monitors' polls over them where a reading is at stake.
+#include "concurrency/Cancellation.h"
 #include "concurrency/RunLoop.h"
 #include "concurrency/Sleep.h"
 #include "concurrency/Spawn.h"
@@ -144,7 +145,8 @@ TEST_F(LiveProbesTest, CancellingAPingLeavesNoPingBehind) {
     // The stand-in hands the host to iputils after "--"; wait for that exec.
     ASSERT_TRUE(loop.runUntil([] { return processesWith("-- 10.213.0.77") > 0; }, 10s));
     handle.cancel();
-    EXPECT_EQ(loop.await(handle, 5s), PingProbeMeasurement::failed());
+    // The stop reaches the caller as what it is, not as a failed ping.
+    EXPECT_THROW(loop.await(handle, 5s), CancellationError);
     EXPECT_TRUE(loop.runUntil([] { return processesWith("10.213.0.77") == 0; }, 5s));
 }
 
