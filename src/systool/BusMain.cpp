@@ -3,6 +3,7 @@
 // only this program loads libsystemd.
 #include "systool/NetworkConnectionList.h"
 #include "systool/NetworkManagerClient.h"
+#include "systool/RunDeadline.h"
 #include "systool/Systool.h"
 
 #include <chrono>
@@ -12,15 +13,18 @@
 
 namespace {
 
-// The VPN probe gives scutil two seconds; answer well inside them.
+// Without a time-out from the runner: well inside the VPN probe's two
+// seconds.
 constexpr std::chrono::milliseconds kBusBudget{1500};
 
 int runScutil(const std::vector<std::string>& arguments) {
     using lumra::ActiveConnectionsReading;
+    const auto deadline = lumra::runDeadline();
     if (arguments != std::vector<std::string>{"--nc", "list"}) {
         return lumra::toolUsage("scutil");
     }
-    const ActiveConnectionsReading reading = lumra::readActiveConnections(kBusBudget);
+    const ActiveConnectionsReading reading =
+        lumra::readActiveConnections(deadline ? lumra::timeLeft(*deadline) : kBusBudget);
     if (reading.outcome == ActiveConnectionsReading::Outcome::failed) {
         return lumra::toolFailure("scutil", "NetworkManager: " + reading.error);
     }

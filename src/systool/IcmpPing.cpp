@@ -299,9 +299,11 @@ std::optional<int> pingOverDatagramSocket(const IcmpPingRequest& request) {
     // round trips but at least the interval. A reply counts only within it,
     // so a late one cannot stretch it; and it never runs past the whole wait
     // the command line gives (each echo's wait and the intervals between
-    // them), which the caller's time-out is built on.
-    const Clock::duration whole = wholeWait(count, request.wait);
-    Clock::time_point closing = start + whole;
+    // them), which the caller's time-out is built on, nor past the run's
+    // deadline.
+    const Clock::time_point end = std::min(start + wholeWait(count, request.wait),
+                                           request.endBy.value_or(Clock::time_point::max()));
+    Clock::time_point closing = end;
     long next = 1;
     while (true) {
         if (next <= count && Clock::now() >= start + (next - 1) * kInterval) {
@@ -311,16 +313,17 @@ std::optional<int> pingOverDatagramSocket(const IcmpPingRequest& request) {
                     stats.received > 0
                         ? std::max<Clock::duration>(2 * microseconds(stats.maximum), kInterval)
                         : Clock::duration(request.wait);
-                closing = std::min(lastSend + wait, start + whole);
+                closing = std::min(lastSend + wait, end);
             }
         }
         if (stats.received + stats.errors >= count) {
             break;
         }
-        const Clock::time_point until = next <= count ? start + (next - 1) * kInterval : closing;
+        const Clock::time_point until =
+            next <= count ? std::min(start + (next - 1) * kInterval, end) : closing;
         const auto now = Clock::now();
         if (now >= until) {
-            if (next > count) {
+            if (next > count || now >= end) {
                 break;
             }
             continue;

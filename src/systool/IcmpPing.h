@@ -4,7 +4,8 @@
 // goes: -W when no reply has come by then, else two of the longest round
 // trips but at least a second; a reply counts only within it) and output
 // (reply lines, summary, loss and rtt lines, exit codes 0, 1, 2). It ends
-// by COUNT x -W plus a second between echoes, whatever comes back.
+// by COUNT x -W plus a second between echoes, whatever comes back, and by
+// the run's deadline when it has one.
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,7 @@ struct IcmpPingRequest {
     std::string host; // numeric IPv4
     long count = 1;
     std::chrono::microseconds wait{1000000};
+    std::optional<std::chrono::steady_clock::time_point> endBy;
 };
 
 // The exit status, or absent when no datagram socket may be opened here (or

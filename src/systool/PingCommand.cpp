@@ -32,22 +32,16 @@ std::optional<long long> decimal(std::string_view text, long long max) {
     return value;
 }
 
-std::optional<std::string> countText(std::string_view text) {
-    const auto count = decimal(text, kMaxCount);
-    if (!count || *count < 1) {
+std::optional<long long> count(std::string_view text) {
+    const auto value = decimal(text, kMaxCount);
+    if (!value || *value < 1) {
         return std::nullopt;
     }
-    return fmt::format("{}", *count);
+    return value;
 }
 
-} // namespace
-
-std::optional<std::string> waitSecondsText(std::string_view milliseconds) {
-    auto value = decimal(milliseconds, kMaxWaitMilliseconds);
-    if (!value) {
-        return std::nullopt;
-    }
-    const long long wait = std::max(*value, 1LL);
+std::string secondsText(long long milliseconds) {
+    const long long wait = std::max(milliseconds, 1LL);
     std::string text = fmt::format("{}.{:03}", wait / 1000, wait % 1000);
     while (text.back() == '0') {
         text.pop_back();
@@ -56,6 +50,25 @@ std::optional<std::string> waitSecondsText(std::string_view milliseconds) {
         text.pop_back();
     }
     return text;
+}
+
+// The wait after the last echo, cut to what is left after the echoes.
+long long fittedWait(long long wait, long long echoes,
+                     std::optional<std::chrono::milliseconds> left) {
+    if (!left) {
+        return wait;
+    }
+    return std::clamp(left->count() - (echoes - 1) * 1000, 1LL, std::max(wait, 1LL));
+}
+
+} // namespace
+
+std::optional<std::string> waitSecondsText(std::string_view milliseconds) {
+    const auto value = decimal(milliseconds, kMaxWaitMilliseconds);
+    if (!value) {
+        return std::nullopt;
+    }
+    return secondsText(*value);
 }
 
 bool isAcceptableHost(std::string_view host) {
@@ -69,24 +82,34 @@ bool isAcceptableHost(std::string_view host) {
 }
 
 std::optional<std::vector<std::string>>
-iputilsPingArguments(std::string_view tool, const std::vector<std::string>& arguments) {
+iputilsPingArguments(std::string_view tool, const std::vector<std::string>& arguments,
+                     std::optional<std::chrono::milliseconds> left) {
     if (tool == "ping" && arguments.size() == 5 && arguments[0] == "-c" && arguments[2] == "-W") {
-        const auto count = countText(arguments[1]);
-        const auto wait = waitSecondsText(arguments[3]);
-        if (!count || !wait || !isAcceptableHost(arguments[4])) {
+        const auto echoes = count(arguments[1]);
+        const auto wait = decimal(arguments[3], kMaxWaitMilliseconds);
+        if (!echoes || !wait || !isAcceptableHost(arguments[4])) {
             return std::nullopt;
         }
         // BSD ping is IPv4 only; "--" keeps iputils from reading the host
         // as an option whatever it looks like.
-        return std::vector<std::string>{"ping", "-4",  "-c", *count,
-                                        "-W",   *wait, "--", arguments[4]};
+        return std::vector<std::string>{"ping", "-4",
+                                        "-c",   fmt::format("{}", *echoes),
+                                        "-W",   secondsText(fittedWait(*wait, *echoes, left)),
+                                        "--",   arguments[4]};
     }
     if (tool == "ping6" && arguments.size() == 3 && arguments[0] == "-c") {
-        const auto count = countText(arguments[1]);
-        if (!count || !isAcceptableHost(arguments[2])) {
+        const auto echoes = count(arguments[1]);
+        if (!echoes || !isAcceptableHost(arguments[2])) {
             return std::nullopt;
         }
-        return std::vector<std::string>{"ping", "-6", "-c", *count, "--", arguments[2]};
+        std::vector<std::string> argv{"ping", "-6", "-c", fmt::format("{}", *echoes)};
+        if (left) {
+            argv.push_back("-W");
+            argv.push_back(secondsText(fittedWait(kMaxWaitMilliseconds, *echoes, left)));
+        }
+        argv.push_back("--");
+        argv.push_back(arguments[2]);
+        return argv;
     }
     return std::nullopt;
 }

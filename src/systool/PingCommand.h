@@ -2,6 +2,7 @@
 // lines; the tool then execs iputils so that signals reach it directly.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +23,14 @@ std::optional<std::string> waitSecondsText(std::string_view milliseconds);
 bool isAcceptableHost(std::string_view host);
 
 // The iputils argument vector (argv[0] "ping") for one of the two accepted
-// command lines of "ping" or "ping6"; absent for anything else.
+// command lines of "ping" or "ping6"; absent for anything else. With the
+// time left for the run, iputils' -W (the wait after the last echo when no
+// reply has come by then) is cut so that the echoes, a second apart, and
+// that wait fit in it: ping6's command line gives no wait of its own, and
+// iputils' default of ten seconds would outlast any run.
 std::optional<std::vector<std::string>>
-iputilsPingArguments(std::string_view tool, const std::vector<std::string>& arguments);
+iputilsPingArguments(std::string_view tool, const std::vector<std::string>& arguments,
+                     std::optional<std::chrono::milliseconds> left = std::nullopt);
 
 // Paths tried in order.
 inline constexpr const char* kIputilsPingPaths[] = {"/usr/bin/ping", "/bin/ping"};

@@ -12,6 +12,7 @@
 #include "systool/NetworkConnectionList.h"
 #include "systool/PingCommand.h"
 #include "systool/RouteTable.h"
+#include "systool/RunDeadline.h"
 #include "systool/TcpSocketDiag.h"
 #include "systool/TcpSocketTable.h"
 #include "systool/ToolInvocation.h"
@@ -33,6 +34,7 @@ namespace lumra {
 namespace {
 
 using Arguments = std::vector<std::string>;
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 
 int writeOut(std::string_view text) {
     return writeToolOutput(text);
@@ -59,21 +61,24 @@ std::vector<Route> readIpv6Routes() {
     return parseProcNetIpv6Route(readTextFile("/proc/net/ipv6_route").value_or(std::string()));
 }
 
-int runPing(const std::string& tool, const Arguments& arguments) {
-    const auto translated = iputilsPingArguments(tool, arguments);
-    if (!translated) {
+int runPing(const std::string& tool, const Arguments& arguments, const Deadline& deadline) {
+    if (!iputilsPingArguments(tool, arguments)) {
         return usage(tool);
     }
     if (tool == "ping") {
-        // Arguments as translated: "-c" COUNT "-W" MILLISECONDS HOST.
+        // Arguments as accepted: "-c" COUNT "-W" MILLISECONDS HOST.
         IcmpPingRequest request;
         request.host = arguments[4];
-        request.count = std::stol((*translated)[3]);
+        request.count = std::stol(arguments[1]);
         request.wait = std::chrono::milliseconds(std::max(std::stoll(arguments[3]), 1LL));
+        request.endBy = deadline;
         if (const auto status = pingOverDatagramSocket(request)) {
             return *status;
         }
     }
+    const auto translated = iputilsPingArguments(
+        tool, arguments,
+        deadline ? std::optional<std::chrono::milliseconds>(timeLeft(*deadline)) : std::nullopt);
     std::fflush(nullptr);
     const int error = execIputilsPing(*translated);
     fail(tool, fmt::format("cannot execute {}: {}", kIputilsPingPaths[0], std::strerror(error)));
@@ -192,12 +197,12 @@ int runDig(const Arguments& arguments) {
     return written != 0 ? written : run.exitCode;
 }
 
-int dispatch(const std::string& tool, const Arguments& arguments) {
+int dispatch(const std::string& tool, const Arguments& arguments, const Deadline& deadline) {
     if (tool == "dig") {
         return runDig(arguments);
     }
     if (tool == "ping" || tool == "ping6") {
-        return runPing(tool, arguments);
+        return runPing(tool, arguments, deadline);
     }
     if (tool == "netstat") {
         return runNetstat(arguments);
@@ -230,12 +235,13 @@ int toolUsage(std::string_view tool) {
 }
 
 int runSystool(const std::vector<std::string>& argv) {
+    const Deadline deadline = runDeadline();
     const auto invocation = toolInvocation(argv);
     if (!invocation) {
         return usage("");
     }
     try {
-        return dispatch(invocation->tool, invocation->arguments);
+        return dispatch(invocation->tool, invocation->arguments, deadline);
     } catch (const std::exception& error) {
         return fail(invocation->tool, error.what());
     }

@@ -1,5 +1,8 @@
 #include "systool/PingCommand.h"
 
+#include "systool/RunDeadline.h"
+
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace lumra {
@@ -84,6 +87,87 @@ TEST(PingCommandTest, WaitMillisecondsBecomeSecondsNeverZero) {
     };
     for (const auto& [milliseconds, seconds] : cases) {
         EXPECT_EQ(waitSecondsText(milliseconds), seconds) << milliseconds;
+    }
+}
+
+// With the time left for the run, iputils' wait after the last echo is what
+// remains once the echoes, a second apart, have gone: never more than the
+// command line's own, never nothing. ping6 has no wait of its own.
+TEST(PingCommandTest, TheWaitAfterTheLastEchoFitsInTheTimeLeft) {
+    struct Case {
+        std::string tool;
+        Arguments arguments;
+        long long left;
+        Arguments expected;
+    };
+    const std::vector<Case> cases = {
+        // The application's runs: 4.5 s and 2.5 s time-outs, 0.5 s kept back.
+        {"ping",
+         {"-c", "2", "-W", "1500", "10.0.0.1"},
+         4000,
+         {"ping", "-4", "-c", "2", "-W", "1.5", "--", "10.0.0.1"}},
+        {"ping",
+         {"-c", "1", "-W", "2000", "10.0.0.1"},
+         2000,
+         {"ping", "-4", "-c", "1", "-W", "2", "--", "10.0.0.1"}},
+        {"ping6",
+         {"-c", "2", "fe80::1%en0"},
+         4000,
+         Arguments{"ping", "-6", "-c", "2", "-W", "3", "--", "fe80::1%en0"}},
+        {"ping6",
+         {"-c", "1", "fd00::1"},
+         2000,
+         Arguments{"ping", "-6", "-c", "1", "-W", "2", "--", "fd00::1"}},
+        // Less left than the command line's wait.
+        {"ping",
+         {"-c", "2", "-W", "1500", "10.0.0.1"},
+         1999,
+         {"ping", "-4", "-c", "2", "-W", "0.999", "--", "10.0.0.1"}},
+        // Nothing left after the echoes: the shortest wait iputils takes.
+        {"ping",
+         {"-c", "3", "-W", "1000", "10.0.0.1"},
+         1500,
+         {"ping", "-4", "-c", "3", "-W", "0.001", "--", "10.0.0.1"}},
+        {"ping6", {"-c", "2", "::1"}, 0, {"ping", "-6", "-c", "2", "-W", "0.001", "--", "::1"}},
+        {"ping",
+         {"-c", "2", "-W", "0", "10.0.0.1"},
+         4000,
+         {"ping", "-4", "-c", "2", "-W", "0.001", "--", "10.0.0.1"}},
+        // More left than iputils takes.
+        {"ping6",
+         {"-c", "1", "::1"},
+         1'000'000'000'000'000,
+         {"ping", "-6", "-c", "1", "-W", "2147483", "--", "::1"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(iputilsPingArguments(c.tool, c.arguments, std::chrono::milliseconds(c.left)),
+                  c.expected)
+            << c.tool << " " << c.arguments[1] << " left " << c.left;
+    }
+}
+
+TEST(RunDeadlineTest, TheTimeOutIsWholeMillisecondsAndHalfASecondOfItIsKeptBack) {
+    using std::chrono::milliseconds;
+    const std::vector<std::pair<const char*, std::optional<milliseconds>>> timeouts = {
+        {"4500", milliseconds(4500)},
+        {"0", milliseconds(0)},
+        {"1000000000000000", milliseconds(1'000'000'000'000'000)},
+        {"1000000000000001", std::nullopt},
+        {nullptr, std::nullopt},
+        {"", std::nullopt},
+        {"-5", std::nullopt},
+        {"+5", std::nullopt},
+        {"4.5", std::nullopt},
+        {"4500 ", std::nullopt},
+    };
+    for (const auto& [text, expected] : timeouts) {
+        EXPECT_EQ(toolTimeout(text), expected) << (text ? text : "(none)");
+    }
+    // A time-out under a second keeps half of it back.
+    const std::vector<std::pair<long long, long long>> waits = {
+        {4500, 4000}, {2000, 1500}, {1000, 500}, {600, 300}, {1, 1}, {0, 0}};
+    for (const auto& [timeout, wait] : waits) {
+        EXPECT_EQ(waitWithin(milliseconds(timeout)), milliseconds(wait)) << timeout;
     }
 }
 

@@ -52,9 +52,11 @@ protected:
                << "fake NetworkManager did not start: " << m_service->finish(5s).err;
     }
 
-    test::ProcessResult listServices() {
-        return test::runProgram(kSystoolPath, {"/usr/sbin/scutil", "--nc", "list"},
-                                {"DBUS_SYSTEM_BUS_ADDRESS=" + m_address}, 20s);
+    // With extra variables, such as the time-out the runner hands a tool.
+    test::ProcessResult listServices(std::vector<std::string> environment = {}) {
+        environment.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + m_address);
+        return test::runProgram(kSystoolPath, {"/usr/sbin/scutil", "--nc", "list"}, environment,
+                                20s);
     }
 
     test::TempDir m_directory;
@@ -120,6 +122,20 @@ TEST_F(SystoolBusTest, UnansweringNetworkManagerFailsWithinTheBudget) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("scutil: NetworkManager"), std::string::npos) << result.err;
+}
+
+// With the time-out the runner gives the run, the wait is what it leaves
+// (half a second kept back): 3.5 s of a 4-s time-out, not the 1.5 s kept
+// for a run given none.
+TEST_F(SystoolBusTest, TheTimeOutTheRunnerGivesSetsHowLongNetworkManagerIsWaitedFor) {
+    ASSERT_TRUE(startNetworkManager(R"({"connections": [], "hang": true})"));
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = listServices({"LUMRA_TOOL_TIMEOUT_MS=4000"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 3s);
+    EXPECT_LT(took, 15s);
+    EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("scutil: NetworkManager"), std::string::npos) << result.err;
 }
 

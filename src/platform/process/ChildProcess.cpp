@@ -5,6 +5,7 @@
 #include "concurrency/Runtime.h"
 #include "platform/process/BoundedOutput.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -259,8 +261,8 @@ private:
 // that this thread's process is still its parent (it may have died before
 // the signal was set), takes the pipes as its output streams and starts with
 // default signal handling and nothing blocked.
-[[noreturn]] void startChild(const char* file, char* const* argv, int standardOutput,
-                             int standardError, int report, pid_t parent) {
+[[noreturn]] void startChild(const char* file, char* const* argv, char* const* environment,
+                             int standardOutput, int standardError, int report, pid_t parent) {
     struct sigaction defaultAction {};
     defaultAction.sa_handler = SIG_DFL;
     for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
@@ -276,7 +278,7 @@ private:
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execve(file, argv, environ);
+    ::execve(file, argv, environment);
     const int error = errno;
     [[maybe_unused]] const auto written = ::write(report, &error, sizeof error);
     ::_exit(127);
@@ -285,8 +287,8 @@ private:
 // vfork, so a large parent starts a child as cheaply as posix_spawn does (no
 // page tables are copied); every signal is blocked meanwhile, so no handler
 // of the parent's runs in the child. The pid, or -1 and errno.
-pid_t forkChild(const char* file, char* const* argv, int standardOutput, int standardError,
-                int report) {
+pid_t forkChild(const char* file, char* const* argv, char* const* environment, int standardOutput,
+                int standardError, int report) {
     sigset_t all;
     sigset_t previous;
     sigfillset(&all);
@@ -294,7 +296,7 @@ pid_t forkChild(const char* file, char* const* argv, int standardOutput, int sta
     const pid_t parent = ::getpid();
     const pid_t pid = ::vfork();
     if (pid == 0)
-        startChild(file, argv, standardOutput, standardError, report, parent);
+        startChild(file, argv, environment, standardOutput, standardError, report, parent);
     const int error = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = error;
@@ -316,12 +318,32 @@ std::optional<int> launchFailure(int reportRead) {
     }
 }
 
+// The inherited environment without the variables added names, then added:
+// built before vfork, since the child may not allocate.
+std::vector<char*> environmentWith(const std::vector<std::string>& added) {
+    const auto nameOf = [](std::string_view entry) {
+        return entry.substr(0, entry.find('='));
+    };
+    std::vector<char*> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const bool replaced = std::any_of(added.begin(), added.end(), [&](const std::string& set) {
+            return nameOf(set) == nameOf(*entry);
+        });
+        if (!replaced)
+            entries.push_back(*entry);
+    }
+    for (const std::string& entry : added)
+        entries.push_back(const_cast<char*>(entry.c_str()));
+    entries.push_back(nullptr);
+    return entries;
+}
+
 } // namespace
 
-std::shared_ptr<ChildProcess> ChildProcess::launch(const std::string& file,
-                                                   const std::vector<std::string>& argv,
-                                                   std::function<void(ChildExit)> onExit,
-                                                   std::size_t maxKeptOutputBytes) {
+std::shared_ptr<ChildProcess>
+ChildProcess::launch(const std::string& file, const std::vector<std::string>& argv,
+                     std::function<void(ChildExit)> onExit, std::size_t maxKeptOutputBytes,
+                     const std::vector<std::string>& addedEnvironment) {
     UniquePipe out = openPipe(O_CLOEXEC);
     if (!out.read)
         throw ChildLaunchError(errno, systemMessage(errno));
@@ -339,8 +361,13 @@ std::shared_ptr<ChildProcess> ChildProcess::launch(const std::string& file,
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
 
+    std::vector<char*> environment;
+    if (!addedEnvironment.empty())
+        environment = environmentWith(addedEnvironment);
+
     const pid_t pid =
-        forkChild(file.c_str(), args.data(), out.write.get(), err.write.get(), report.write.get());
+        forkChild(file.c_str(), args.data(), environment.empty() ? environ : environment.data(),
+                  out.write.get(), err.write.get(), report.write.get());
     const int forkError = errno;
     out.write.reset();
     err.write.reset();

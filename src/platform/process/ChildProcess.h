@@ -44,15 +44,16 @@ public:
     static constexpr auto terminationGrace = std::chrono::milliseconds(1000);
 
     // Starts file with argv (argv[0] included), inheriting standard input, the
-    // environment and the working directory. onExit runs once on the I/O
-    // thread when the child has exited and both pipes are drained. Of each
-    // output stream at most maxKeptOutputBytes are kept: its start and its
-    // end, in whole lines. Throws ChildLaunchError with the system's
-    // description when it cannot start.
-    static std::shared_ptr<ChildProcess> launch(const std::string& file,
-                                                const std::vector<std::string>& argv,
-                                                std::function<void(ChildExit)> onExit,
-                                                std::size_t maxKeptOutputBytes = SIZE_MAX);
+    // environment and the working directory; each "NAME=value" of
+    // addedEnvironment is set over the inherited environment. onExit runs
+    // once on the I/O thread when the child has exited and both pipes are
+    // drained. Of each output stream at most maxKeptOutputBytes are kept: its
+    // start and its end, in whole lines. Throws ChildLaunchError with the
+    // system's description when it cannot start.
+    static std::shared_ptr<ChildProcess>
+    launch(const std::string& file, const std::vector<std::string>& argv,
+           std::function<void(ChildExit)> onExit, std::size_t maxKeptOutputBytes = SIZE_MAX,
+           const std::vector<std::string>& addedEnvironment = {});
 
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;

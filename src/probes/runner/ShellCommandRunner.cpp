@@ -1,6 +1,7 @@
 #include "probes/runner/ShellCommandRunner.h"
 
 #include "base/DiagnosticLog.h"
+#include "base/ToolTimeout.h"
 #include "concurrency/CancellableContinuation.h"
 #include "concurrency/Clock.h"
 #include "concurrency/Runtime.h"
@@ -9,6 +10,8 @@
 #include "platform/process/ChildProcess.h"
 #include "probes/runner/CommandRunnerError.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fmt/format.h>
 #include <limits>
 #include <memory>
@@ -107,6 +110,14 @@ private:
     bool m_ended = false;
 };
 
+// The run's time-out as the tool reads it: whole milliseconds, rounded down
+// so the tool never counts on more than it has; 0 for NaN or less.
+std::string toolTimeoutEntry(double timeout) {
+    constexpr double longest = 1e15; // milliseconds, far beyond any run
+    const double milliseconds = timeout > 0 ? std::min(std::floor(timeout * 1000), longest) : 0;
+    return fmt::format("{}={}", kToolTimeoutVariable, static_cast<std::int64_t>(milliseconds));
+}
+
 void startRun(const CommandRequest& request, const std::string& file, Continuation continuation) {
     std::vector<std::string> argv;
     argv.reserve(request.arguments.size() + 1);
@@ -121,7 +132,7 @@ void startRun(const CommandRequest& request, const std::string& file, Continuati
                 timer->end();
                 deliver(continuation, outcomeOf(request, std::move(exit)));
             },
-            ShellCommandRunner::maxKeptOutputBytes);
+            ShellCommandRunner::maxKeptOutputBytes, {toolTimeoutEntry(request.timeout)});
     } catch (const ChildLaunchError& error) {
         LUMRA_LOG("runner", file == request.executable
                                 ? fmt::format("could not start {}: {}", file, error.what())

@@ -1,7 +1,8 @@
 // Runs allow-listed tools as child processes with a time-out. Each run has its
 // own state; the child's exit (on the I/O thread), the time-out timer (a task
 // on the background pool) and the caller's cancellation race, and the first
-// to finish the run decides its one outcome.
+// to finish the run decides its one outcome. The child finds its time-out in
+// its environment (base/ToolTimeout.h), to end inside it.
 #pragma once
 
 #include "probes/runner/CommandRunning.h"

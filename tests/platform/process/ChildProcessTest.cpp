@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -47,13 +49,16 @@ protected:
         std::shared_ptr<ChildProcess> process;
         std::shared_ptr<std::optional<ChildExit>> exit;
     };
-    Launched launch(const std::string& path) {
+    Launched launch(const std::string& path, const std::vector<std::string>& environment = {}) {
         auto exit = std::make_shared<std::optional<ChildExit>>();
         auto finished = m_finished;
-        auto process = ChildProcess::launch(path, {path}, [exit, finished](ChildExit outcome) {
-            *exit = std::move(outcome);
-            finished->fetch_add(1);
-        });
+        auto process = ChildProcess::launch(
+            path, {path},
+            [exit, finished](ChildExit outcome) {
+                *exit = std::move(outcome);
+                finished->fetch_add(1);
+            },
+            SIZE_MAX, environment);
         return {process, exit};
     }
 
@@ -123,6 +128,15 @@ TEST_F(ChildProcessTest, AChildThatClosesBothStreamsIsReportedWhenItExits) {
     EXPECT_EQ((*child.exit)->status, 5);
     EXPECT_GE(std::chrono::steady_clock::now() - started, 250ms)
         << "not delivered at the streams' end";
+}
+
+TEST_F(ChildProcessTest, AddedVariablesAreSetOverTheInheritedEnvironment) {
+    const std::string path = script("env.sh", R"(printf '%s|%s|%s' "$HOME" "$ADDED" "$PATH")");
+    const char* inheritedPath = std::getenv("PATH");
+    auto child = launch(path, {"HOME=/elsewhere", "ADDED=a=b"});
+    ASSERT_TRUE(waitFor(1));
+    EXPECT_EQ((*child.exit)->standardOutput,
+              std::string("/elsewhere|a=b|") + (inheritedPath ? inheritedPath : ""));
 }
 
 TEST_F(ChildProcessTest, EveryChildIsReapedOnceItsExitIsDelivered) {

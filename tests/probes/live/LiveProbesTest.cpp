@@ -10,6 +10,7 @@
 #include "monitoring/ping/PingMonitor.h"
 #include "probes/dns/CommandLineDNSLookupRunner.h"
 #include "probes/ping/CommandLinePingProbeRunner.h"
+#include "probes/runner/CommandRunnerError.h"
 #include "probes/runner/ShellCommandRunner.h"
 #include "probes/tcp/CommandLineTCPConnectionCounter.h"
 #include "systool/SystoolPath.h"
@@ -219,11 +220,13 @@ protected:
     void SetUp() override {
         LiveProbesTest::SetUp();
         savedRange = readFile(kRangePath);
-        ASSERT_TRUE(inRouter({"sysctl", "-qw", "net.ipv4.icmp_echo_ignore_all=1"}));
+        ASSERT_TRUE(inRouter({"sysctl", "-qw", "net.ipv4.icmp_echo_ignore_all=1",
+                              "net.ipv6.icmp.echo_ignore_all=1"}));
     }
     void TearDown() override {
         responder.reset();
-        inRouter({"sysctl", "-qw", "net.ipv4.icmp_echo_ignore_all=0"});
+        inRouter({"sysctl", "-qw", "net.ipv4.icmp_echo_ignore_all=0",
+                  "net.ipv6.icmp.echo_ignore_all=0"});
         if (!savedRange.empty())
             std::ofstream(kRangePath) << savedRange;
     }
@@ -257,19 +260,32 @@ protected:
         std::ofstream(kRangePath) << "1 0\n";
     }
 
-    // The router's result of the ping monitor's first poll, with the
-    // application's configuration (two echoes, 1.5 s, grace 0.5 s).
-    PingResult routerPoll() {
+    // A ping monitor with the application's configuration (two echoes, 1.5 s,
+    // grace 0.5 s) pinging internetTarget besides the router.
+    std::shared_ptr<PingMonitor> pingMonitor(const std::string& internetTarget) {
         PingMonitor::Configuration configuration;
         configuration.pollInterval = 600;
-        configuration.internetTarget = "10.213.0.1";
-        auto monitor = PingMonitor::create(
+        configuration.internetTarget = internetTarget;
+        return PingMonitor::create(
             std::make_shared<CommandLinePingProbeRunner>(
                 runner, 2, 0.5, [] { return std::optional<std::string>(); }),
             std::make_shared<TaskSleeper>(), [] { return std::chrono::system_clock::now(); },
             configuration);
+    }
+
+    // The router's result of the monitor's first poll.
+    PingResult routerPoll() {
+        auto monitor = pingMonitor("10.213.0.1");
         const std::optional<PingResult> result =
             firstPoll(loop, monitor, [&] { return monitor->routerResult().get(); });
+        return result.value_or(PingResult{});
+    }
+
+    // The internet target's result of the monitor's first poll.
+    PingResult internetPoll(const std::string& target) {
+        auto monitor = pingMonitor(target);
+        const std::optional<PingResult> result =
+            firstPoll(loop, monitor, [&] { return monitor->internetResult().get(); });
         return result.value_or(PingResult{});
     }
 
@@ -337,6 +353,78 @@ TEST_F(SlowRouterTest, TheDatagramPathEndsWithinTheWholeWaitOfItsCommandLine) {
     EXPECT_TRUE(measurement.didSucceed);
     EXPECT_EQ(measurement.packetLossPercent, 50.0);
     EXPECT_GE(measurement.latencyMilliseconds.value_or(0), 900);
+}
+
+// However long its command line would wait, each ping ends by itself
+// within the time-out the runner gives it, with its summary, rather than
+// being killed: here a reply that comes after 3 s, a command line that would
+// wait 5 s (or iputils' default 10 s for ping6) and a 2-s time-out.
+TEST_F(SlowRouterTest, EveryPingEndsWithinTheTimeOutTheRunnerGivesIt) {
+    answerAfter("3", "");
+    struct Case {
+        const char* path;
+        CommandRequest request;
+    };
+    const std::vector<Case> cases{
+        {"datagram", {"/sbin/ping", {"-c", "1", "-W", "5000", "10.213.0.1"}, 2.0}},
+        {"iputils", {"/sbin/ping", {"-c", "1", "-W", "5000", "10.213.0.1"}, 2.0}},
+        {"datagram", {"/sbin/ping6", {"-c", "1", "fd42:213::1"}, 2.0}},
+        {"iputils", {"/sbin/ping6", {"-c", "1", "fd42:213::1"}, 2.0}},
+    };
+    for (const Case& c : cases) {
+        choosePath(c.path);
+        const std::string what = c.request.executable + " " + c.path;
+        const auto ended =
+            await([](std::shared_ptr<ShellCommandRunner> shell,
+                     CommandRequest request) -> Task<std::optional<CommandRunnerError>> {
+                try {
+                    co_await shell->run(std::move(request));
+                } catch (const CommandRunnerError& error) {
+                    co_return error;
+                }
+                co_return std::nullopt;
+            }(runner, c.request));
+        ASSERT_TRUE(ended) << what << " reported a reply";
+        std::printf("figure: %s, 2-s time-out: %s\n", what.c_str(), ended->what());
+        EXPECT_EQ(ended->kind(), CommandRunnerError::Kind::nonZeroExit) << what;
+        EXPECT_EQ(ended->exitCode(), 1) << what;
+        EXPECT_NE(ended->standardOutput().find("100% packet loss"), std::string::npos) << what;
+    }
+}
+
+// ping6's command line gives no wait: the run's time-out, which the runner
+// hands to lumra-systool, is all there is, and the tool ends inside it. With a
+// round trip of 1.8 s and the second echo lost, the first reply comes 0.8 s
+// after the last echo: one reply, 50 % loss, its round trip as latency, where
+// iputils' own ten-second wait had the run killed as total loss. With 2.0 s
+// and nothing lost both replies come within it. The same whichever socket
+// iputils opens.
+TEST_F(SlowRouterTest, AnIPv6ReplyWithinTheRunsTimeOutCountsOnBothSocketKinds) {
+    struct Case {
+        const char* delay;
+        const char* dropped;
+        double roundTrip;
+        double loss;
+    };
+    for (const Case& c : std::vector<Case>{{"1.8", "2", 1800, 50}, {"2.0", "", 2000, 0}}) {
+        answerAfter(c.delay, c.dropped);
+        for (const std::string path : {"datagram", "iputils"}) {
+            choosePath(path);
+            const PingResult result = internetPoll("fd42:213::1");
+            std::printf(
+                "figure: IPv6, round trip %s s, dropped {%s}, %s socket: didSucceed %d, loss "
+                "%g %%, latency %s ms\n",
+                c.delay, c.dropped, path == "datagram" ? "datagram" : "raw", result.didSucceed,
+                result.packetLossPercent,
+                result.latencyMilliseconds ? std::to_string(*result.latencyMilliseconds).c_str()
+                                           : "none");
+            const std::string what = std::string(c.delay) + " s, " + path;
+            EXPECT_TRUE(result.didSucceed) << what;
+            EXPECT_EQ(result.packetLossPercent, c.loss) << what;
+            EXPECT_GE(result.latencyMilliseconds.value_or(0), c.roundTrip) << what;
+            EXPECT_LT(result.latencyMilliseconds.value_or(0), c.roundTrip + 700) << what;
+        }
+    }
 }
 
 } // namespace

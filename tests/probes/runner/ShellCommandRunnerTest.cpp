@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
@@ -129,6 +130,23 @@ TEST_F(ShellCommandRunnerTest, ARequestedPathMayRunAnotherFileWhichSeesTheReques
     ASSERT_TRUE(std::holds_alternative<CommandExecutionResult>(outcome));
     EXPECT_EQ(std::get<CommandExecutionResult>(outcome),
               (CommandExecutionResult{requested, {"-n", "mapped"}, 0, "mapped", ""}));
+}
+
+// The tool learns the time-out it is given, to end inside it; the rest of
+// the environment is inherited as it was.
+TEST_F(ShellCommandRunnerTest, EachChildFindsItsTimeOutInWholeMillisecondsInItsEnvironment) {
+    const std::string path =
+        script("timeout.sh", R"(printf '%s|%s' "$LUMRA_TOOL_TIMEOUT_MS" "$HOME")");
+    const char* home = std::getenv("HOME");
+    const std::vector<std::pair<double, std::string>> cases = {
+        {4.5, "4500"}, {2.5, "2500"}, {1.0009, "1000"}, {1e300, "1000000000000000"}};
+    for (const auto& [timeout, milliseconds] : cases) {
+        const auto outcome = run(runner(), {path, {}, timeout});
+        ASSERT_TRUE(std::holds_alternative<CommandExecutionResult>(outcome)) << timeout;
+        EXPECT_EQ(std::get<CommandExecutionResult>(outcome).standardOutput,
+                  milliseconds + "|" + (home ? home : ""))
+            << timeout;
+    }
 }
 
 TEST(CommandRunnerErrorTest, WhatNamesTheToolAndHowItsRunEnded) {
