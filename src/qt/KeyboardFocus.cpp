@@ -118,15 +118,20 @@ bool focusCameFromPointer(const QWidget* widget) {
     return widget->property(pointerFocusProperty).toBool();
 }
 
-QWidget* focusFirstControl(QWidget* page, Qt::FocusReason reason) {
-    for (QWidget* widget = page->nextInFocusChain(); widget != page;
+QWidget* firstTabStop(QWidget* within) {
+    for (QWidget* widget = within->nextInFocusChain(); widget != within;
          widget = widget->nextInFocusChain()) {
-        if (page->isAncestorOf(widget) && takesTabFocus(widget, page)) {
-            giveFocus(widget, reason);
+        if (within->isAncestorOf(widget) && takesTabFocus(widget, within))
             return widget;
-        }
     }
     return nullptr;
+}
+
+QWidget* focusFirstControl(QWidget* page, Qt::FocusReason reason) {
+    QWidget* first = firstTabStop(page);
+    if (first != nullptr)
+        giveFocus(first, reason);
+    return first;
 }
 
 FocusHandOver::FocusHandOver(std::initializer_list<QWidget*> controls) : m_controls(controls) {

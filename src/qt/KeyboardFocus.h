@@ -32,6 +32,9 @@ Qt::FocusReason activationFocusReason();
 // stays hidden until focus comes to it another way.
 bool focusCameFromPointer(const QWidget* widget);
 
+// The first control Tab reaches inside within (in its window's focus
+// chain) that shows and is enabled, or null.
+QWidget* firstTabStop(QWidget* within);
 // Gives focus to the first control Tab reaches inside page (in its window's
 // focus chain), if any; returns it.
 QWidget* focusFirstControl(QWidget* page, Qt::FocusReason reason);

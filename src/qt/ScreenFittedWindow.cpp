@@ -1,5 +1,6 @@
 #include "qt/ScreenFittedWindow.h"
 
+#include "qt/KeyboardFocus.h"
 #include "qt/PaintGuard.h"
 #include "qt/Palette.h"
 #include "qt/ScrollingContent.h"
@@ -70,16 +71,6 @@ QScreen* screenHolding(const QRect& frame) {
         }
     }
     return best != nullptr ? best : QGuiApplication::primaryScreen();
-}
-
-QWidget* firstTabStop(QWidget* window) {
-    for (QWidget* widget = window->nextInFocusChain(); widget != window;
-         widget = widget->nextInFocusChain()) {
-        if (window->isAncestorOf(widget) && widget->isVisibleTo(window) && widget->isEnabled() &&
-            (widget->focusPolicy() & Qt::TabFocus) != 0)
-            return widget;
-    }
-    return nullptr;
 }
 
 QRect availableAreaFor(const QRect& frame) {

@@ -45,10 +45,6 @@ QRect availableAreaFor(const QRect& frame);
 // primary screen's when none does (empty without screens).
 QRect availableAreaAt(QPoint point);
 
-// The first control Tab reaches in window (shown, enabled, taking the
-// focus from Tab), or none.
-QWidget* firstTabStop(QWidget* window);
-
 // How the scroll bars look: their handles, and what lies under them (none:
 // the window's own background).
 struct ScrollBarColors {

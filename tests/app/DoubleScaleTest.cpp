@@ -7,6 +7,7 @@
 #include "app/ToolWindow.h"
 #include "export/window/DiagnosticsExportWindowView.h"
 #include "qt/FocusRing.h"
+#include "qt/KeyboardFocus.h"
 #include "tests/app/AppTestFixture.h"
 #include "tests/app/WindowChecks.h"
 
@@ -55,17 +56,6 @@ protected:
 QString accessibleName(QWidget* widget) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
     return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
-}
-
-// The first control Tab reaches in window from its start.
-QWidget* firstControl(QWidget* window) {
-    for (QWidget* widget = window->nextInFocusChain(); widget != window;
-         widget = widget->nextInFocusChain()) {
-        if (window->isAncestorOf(widget) && widget->isVisibleTo(window) && widget->isEnabled() &&
-            (widget->focusPolicy() & Qt::TabFocus) != 0)
-            return widget;
-    }
-    return nullptr;
 }
 
 // Where the keys go: the focused control, else the window.
@@ -215,7 +205,7 @@ TEST_F(DoubleScaleTest, EveryWindowOpensAtItsTopWithItsFirstControlFocused) {
                 EXPECT_EQ(focused, nullptr);
             } else {
                 ASSERT_NE(focused, nullptr) << "nothing focused";
-                EXPECT_EQ(focused, firstControl(window)) << nameOf(focused);
+                EXPECT_EQ(focused, firstTabStop(window)) << nameOf(focused);
                 EXPECT_FALSE(accessibleName(focused).isEmpty()) << nameOf(focused);
                 stops.back()->setFocus(Qt::TabFocusReason);
             }

@@ -4,6 +4,7 @@
 #include "export/window/ReportTransfer.h"
 #include "qt/CardFrame.h"
 #include "qt/DeferredRefresh.h"
+#include "qt/KeyboardFocus.h"
 #include "qt/KitButton.h"
 #include "qt/KitFonts.h"
 #include "qt/PaintGuard.h"

@@ -37,7 +37,7 @@ void makeDirectories(const std::filesystem::path& directory) {
 
 enum class Attempt { locked, heldElsewhere, unusable };
 
-// The descriptor is kept only when locked.
+// The descriptor is kept only when locked: empty otherwise.
 Attempt tryLock(const std::filesystem::path& path, UniqueFd& fd) {
     fd.reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd) {
@@ -60,16 +60,13 @@ std::optional<SingleInstanceLock> SingleInstanceLock::acquire(const std::filesys
     if (path.empty())
         return SingleInstanceLock(UniqueFd());
     UniqueFd fd;
-    switch (tryLock(path, fd)) {
-    case Attempt::locked:
-        return SingleInstanceLock(std::move(fd));
-    case Attempt::heldElsewhere:
+    const Attempt attempt = tryLock(path, fd);
+    if (attempt == Attempt::heldElsewhere)
         return std::nullopt;
-    case Attempt::unusable:
-        break;
-    }
-    LUMRA_LOG("lock", "starting without the lock");
-    return SingleInstanceLock(UniqueFd());
+    if (attempt == Attempt::unusable)
+        LUMRA_LOG("lock", "starting without the lock");
+    // Empty when unusable.
+    return SingleInstanceLock(std::move(fd));
 }
 
 std::optional<SingleInstanceLock>
@@ -82,14 +79,11 @@ SingleInstanceLock::acquireDefault(const ProcessInformation& process) {
         if (path.empty())
             continue;
         UniqueFd fd;
-        switch (tryLock(path, fd)) {
-        case Attempt::locked:
-            return SingleInstanceLock(std::move(fd));
-        case Attempt::heldElsewhere:
+        const Attempt attempt = tryLock(path, fd);
+        if (attempt == Attempt::heldElsewhere)
             return std::nullopt;
-        case Attempt::unusable:
-            break;
-        }
+        if (attempt == Attempt::locked)
+            return SingleInstanceLock(std::move(fd));
     }
     std::fputs("Lumra: no private folder can hold its lock (see XDG_RUNTIME_DIR, XDG_CONFIG_HOME "
                "and HOME): starting without it, so a second copy would not be stopped.\n",
