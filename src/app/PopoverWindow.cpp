@@ -93,9 +93,11 @@ void PopoverWindow::performClose() {
 
 void PopoverWindow::closeEvent(QCloseEvent* event) {
     // The window manager's close (Alt+F4) is a close like any other: the
-    // controller hears of it and stops watching the clicks.
-    event->ignore();
+    // controller hears of it and stops watching the clicks. Accepted, since
+    // the application's quit closes every window first and stops at one
+    // that refuses.
     performClose();
+    event->accept();
 }
 
 void PopoverWindow::keyPressEvent(QKeyEvent* event) {

@@ -55,6 +55,19 @@ TEST(PopoverShapeTest, TheCornersAreCutToTheRoundedShape) {
     window.performClose();
 }
 
+// A close from outside (the window manager's, or the application's quit,
+// which closes every window first and gives up at one that refuses) is
+// taken, and the controller hears of it as of any close.
+TEST(PopoverCloseTest, ACloseFromOutsideIsTakenAndHeard) {
+    PopoverWindow window;
+    int closes = 0;
+    window.setOnDidClose([&] { ++closes; });
+    window.showRelativeTo(QRect(600, 0, 24, 24), QPoint());
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(closes, 1);
+}
+
 TEST_F(PopoverPagesTest, EveryPageSizesThePopover) {
     MenuBarController& controller = menuBar();
     controller.showPopover();
