@@ -23,6 +23,7 @@
 #include <QStyleFactory>
 #include <QToolButton>
 #include <cstdio>
+#include <memory>
 
 namespace lumra::test {
 namespace {
@@ -114,7 +115,8 @@ StatusRgba rgbaOf(const QColor& color) {
 enum class Scheme { fusion, airy, dark };
 
 QPalette schemePalette(Scheme scheme) {
-    QPalette palette = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette = fusion->standardPalette();
     if (scheme == Scheme::airy) {
         palette.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
         palette.setColor(QPalette::WindowText, Qt::black);
