@@ -676,6 +676,22 @@ TEST_F(SaveFaultTest, ASaveThatFailsLogsWhyAndWritesNothing) {
     };
     std::vector<std::string> skipped;
     const bool root = ::geteuid() == 0;
+    // A folder of mode 0555 holding file (mode 0444); root writes into it all
+    // the same, so there the case is skipped.
+    const auto lockedFolder =
+        [&](const std::filesystem::path& dir, const char* file,
+            const char* whenRoot) -> std::pair<std::filesystem::path, std::filesystem::path> {
+        if (root) {
+            skipped.push_back(whenRoot);
+            return {};
+        }
+        const auto folder = dir / "locked";
+        std::filesystem::create_directory(folder);
+        { std::ofstream(folder / file) << "old"; }
+        ::chmod((folder / file).c_str(), 0444);
+        ::chmod(folder.c_str(), 0555);
+        return std::pair{folder, folder / "report.json"};
+    };
     const std::vector<Case> cases{
         {"a folder removed while the dialog was open",
          [](const std::filesystem::path& dir) {
@@ -692,32 +708,16 @@ TEST_F(SaveFaultTest, ASaveThatFailsLogsWhyAndWritesNothing) {
          },
          "it is a named pipe"},
         {"a read-only folder",
-         [&](const std::filesystem::path& dir)
-             -> std::pair<std::filesystem::path, std::filesystem::path> {
-             // Root writes into a folder of mode 0555 all the same.
-             if (root) {
-                 skipped.push_back("a read-only folder (as root: see a read-only file system)");
-                 return {};
-             }
-             std::filesystem::create_directory(dir / "locked");
-             { std::ofstream(dir / "locked" / "old.json") << "old"; }
-             ::chmod((dir / "locked" / "old.json").c_str(), 0444);
-             ::chmod((dir / "locked").c_str(), 0555);
-             return std::pair{dir / "locked", dir / "locked" / "report.json"};
+         [&](const std::filesystem::path& dir) {
+             return lockedFolder(dir, "old.json",
+                                 "a read-only folder (as root: see a read-only "
+                                 "file system)");
          },
          "Permission denied"},
         {"a read-only file in a read-only folder",
-         [&](const std::filesystem::path& dir)
-             -> std::pair<std::filesystem::path, std::filesystem::path> {
-             if (root) {
-                 skipped.push_back("a read-only file in a read-only folder (as root)");
-                 return {};
-             }
-             std::filesystem::create_directory(dir / "locked");
-             { std::ofstream(dir / "locked" / "report.json") << "old"; }
-             ::chmod((dir / "locked" / "report.json").c_str(), 0444);
-             ::chmod((dir / "locked").c_str(), 0555);
-             return std::pair{dir / "locked", dir / "locked" / "report.json"};
+         [&](const std::filesystem::path& dir) {
+             return lockedFolder(dir, "report.json",
+                                 "a read-only file in a read-only folder (as root)");
          },
          "Permission denied"},
         {"a file on a read-only file system",
