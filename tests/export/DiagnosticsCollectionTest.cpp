@@ -692,6 +692,18 @@ TEST_F(SaveFaultTest, ASaveThatFailsLogsWhyAndWritesNothing) {
         ::chmod(folder.c_str(), 0555);
         return std::pair{folder, folder / "report.json"};
     };
+    // A folder save_faults.sh mounted and named in variable; outside it the
+    // case is skipped.
+    const auto mountedFolder =
+        [&](const char* variable,
+            const std::string& what) -> std::pair<std::filesystem::path, std::filesystem::path> {
+        const auto folder = preparedDirectory(variable);
+        if (!folder) {
+            skipped.push_back(what + " (runs under save_faults.sh)");
+            return {};
+        }
+        return std::pair{*folder, *folder / "report.json"};
+    };
     const std::vector<Case> cases{
         {"a folder removed while the dialog was open",
          [](const std::filesystem::path& dir) {
@@ -721,25 +733,13 @@ TEST_F(SaveFaultTest, ASaveThatFailsLogsWhyAndWritesNothing) {
          },
          "Permission denied"},
         {"a file on a read-only file system",
-         [&](const std::filesystem::path&)
-             -> std::pair<std::filesystem::path, std::filesystem::path> {
-             const auto readOnly = preparedDirectory("LUMRA_TEST_READONLY_DIR");
-             if (!readOnly) {
-                 skipped.push_back("a read-only file system (runs under save_faults.sh)");
-                 return {};
-             }
-             return std::pair{*readOnly, *readOnly / "report.json"};
+         [&](const std::filesystem::path&) {
+             return mountedFolder("LUMRA_TEST_READONLY_DIR", "a read-only file system");
          },
          "Read-only file system"},
         {"a full file system",
-         [&](const std::filesystem::path&)
-             -> std::pair<std::filesystem::path, std::filesystem::path> {
-             const auto full = preparedDirectory("LUMRA_TEST_FULL_DIR");
-             if (!full) {
-                 skipped.push_back("a full file system (runs under save_faults.sh)");
-                 return {};
-             }
-             return std::pair{*full, *full / "report.json"};
+         [&](const std::filesystem::path&) {
+             return mountedFolder("LUMRA_TEST_FULL_DIR", "a full file system");
          },
          "No space left on device"},
     };

@@ -171,16 +171,29 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& file
     return replaceAtomically(file, bytes, ModeRule{mode, true}).failure;
 }
 
+namespace {
+
+// As many links as the kernel follows in one path.
+constexpr int maxLinkHops = 40;
+
+// Where the link at path leads, a relative target read from its folder.
+std::filesystem::path linkTarget(const std::filesystem::path& path, std::error_code& error) {
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    return target.is_absolute() ? target : path.parent_path() / target;
+}
+
+} // namespace
+
 std::filesystem::path followedSymlinks(const std::filesystem::path& file) {
     std::filesystem::path path = file;
-    for (int hop = 0; hop < 40; ++hop) {
+    for (int hop = 0; hop < maxLinkHops; ++hop) {
         std::error_code error;
         if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)))
             return path;
-        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        const std::filesystem::path next = linkTarget(path, error);
         if (error)
             return path;
-        path = target.is_absolute() ? target : path.parent_path() / target;
+        path = next;
     }
     return path;
 }
@@ -202,7 +215,7 @@ struct SaveTarget {
 // the save.
 SaveTarget saveTarget(const std::filesystem::path& file) {
     SaveTarget target{file, false, std::nullopt};
-    for (int hop = 0; hop < 40; ++hop) {
+    for (int hop = 0; hop < maxLinkHops; ++hop) {
         struct stat link {};
         if (::lstat(target.path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
             return target;
@@ -221,12 +234,12 @@ SaveTarget saveTarget(const std::filesystem::path& file) {
             return target;
         }
         std::error_code error;
-        const std::filesystem::path next = std::filesystem::read_symlink(target.path, error);
+        const std::filesystem::path next = linkTarget(target.path, error);
         if (error) {
             target.refusal = errnoText("cannot read", target.path, error.value());
             return target;
         }
-        target.path = next.is_absolute() ? next : directory / next;
+        target.path = next;
         target.throughLink = true;
     }
     target.refusal = errnoText("cannot follow", file, ELOOP);
