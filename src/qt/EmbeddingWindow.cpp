@@ -1,12 +1,14 @@
 #include "qt/EmbeddingWindow.h"
 
+#include "qt/ScreenFittedWindow.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
-#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace lumra {
@@ -46,14 +48,12 @@ std::optional<QRect> embeddingTopLevelGeometry(const QWidget& embedded) {
         owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
     if (!geometry)
         return std::nullopt;
-    // Device pixels to logical ones (a scale factor set for the application).
-    const QScreen* screen = embedded.screen();
-    const double ratio = screen != nullptr ? screen->devicePixelRatio() : 1.0;
-    const auto logical = [ratio](int value) {
-        return static_cast<int>(std::lround(value / ratio));
-    };
-    return QRect(logical(geometry->x), logical(geometry->y), logical(geometry->width),
-                 logical(geometry->height));
+    // Device pixels to logical ones, about the corner of the monitor holding them.
+    std::vector<ScaledMonitor> monitors;
+    for (const QScreen* screen : QGuiApplication::screens())
+        monitors.push_back({toScreenRect(screen->geometry()), screen->devicePixelRatio()});
+    return toQRect(
+        logicalFromDevice({geometry->x, geometry->y, geometry->width, geometry->height}, monitors));
 }
 
 } // namespace lumra
