@@ -246,12 +246,15 @@ std::shared_ptr<MenuBarController> AppDelegate::menuBarController() {
     if (!m_menuBarController) {
         Engine parts = engine();
         std::weak_ptr<AppDelegate> weakSelf = weak_from_this();
-        MenuBarHosting hosting{m_platform.statusBar, m_platform.userDefaults, viewServices(),
+        MenuBarHosting hosting{m_platform.statusBar,
+                               m_platform.userDefaults,
+                               viewServices(),
                                [weakSelf] {
                                    if (auto self = weakSelf.lock())
                                        self->openSettings();
                                },
-                               m_platform.terminate};
+                               m_platform.terminate,
+                               m_platform.displayPresses};
         m_menuBarController = MenuBarController::create(
             std::move(parts),
             std::make_shared<UserDefaultsColorfulIconSettingsProvider>(m_appSettingsStore),

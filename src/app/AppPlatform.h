@@ -15,6 +15,7 @@
 #include "platform/notifications/UserNotificationCentering.h"
 #include "probes/metadata/WiFiNetworkMetadataResolving.h"
 #include "probes/runner/CommandRunning.h"
+#include "qt/DisplayPressSource.h"
 #include "shell/location/LocationAuthorizing.h"
 #include "shell/services/PlatformServices.h"
 
@@ -42,6 +43,7 @@ struct AppPlatform {
     std::shared_ptr<URLOpening> urlOpener;
     std::shared_ptr<UserNotificationCentering> notificationCenter;
     StatusBar statusBar;
+    std::shared_ptr<DisplayPressSource> displayPresses;
     // Asks the application to terminate; the shutdown sequence follows.
     std::function<void()> terminate;
     // Writes a line for the person who started the application (standard

@@ -260,7 +260,8 @@ void MenuBarController::installClickMonitors() {
         [this](QObject* receiver) { handleLocalClick(receiver); });
     // A press on a panel that takes no focus, its empty part say, leaves the
     // application active: seen on the display.
-    m_displayPresses = std::make_unique<DisplayPresses>([this] { handleDisplayPress(); });
+    if (m_hosting.displayPresses)
+        m_hosting.displayPresses->start([this](QPoint point) { handleDisplayPress(point); });
 }
 
 void MenuBarController::removeClickMonitors() {
@@ -269,7 +270,8 @@ void MenuBarController::removeClickMonitors() {
         m_globalClickMonitor = {};
     }
     m_localClickMonitor.reset();
-    m_displayPresses.reset();
+    if (m_hosting.displayPresses)
+        m_hosting.displayPresses->stop();
 }
 
 void MenuBarController::handleApplicationDeactivated() {
@@ -279,8 +281,7 @@ void MenuBarController::handleApplicationDeactivated() {
     m_closedOnDeactivation.start();
 }
 
-void MenuBarController::handleDisplayPress() {
-    const QPoint point = QCursor::pos();
+void MenuBarController::handleDisplayPress(QPoint point) {
     if (!m_popover->isShown() || m_popover->geometry().contains(point))
         return;
     // A press on the item is its own click: togglePopover decides.

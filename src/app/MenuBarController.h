@@ -12,7 +12,7 @@
 #include "app/ToolWindow.h"
 #include "concurrency/Published.h"
 #include "platform/defaults/DefaultsStore.h"
-#include "qt/DisplayPresses.h"
+#include "qt/DisplayPressSource.h"
 #include "shell/services/Engine.h"
 #include "shell/services/PlatformServices.h"
 
@@ -36,6 +36,8 @@ struct MenuBarHosting {
     std::function<void()> openSettings;
     // Asks the application to terminate (the shutdown sequence follows).
     std::function<void()> terminate;
+    // The presses on the whole display, watched while the popover shows.
+    std::shared_ptr<DisplayPressSource> displayPresses;
 };
 
 class MenuBarController final : public std::enable_shared_from_this<MenuBarController> {
@@ -108,8 +110,9 @@ private:
     void installClickMonitors();
     void removeClickMonitors();
     void handleLocalClick(QObject* receiver);
-    // A press anywhere on the display outside the popover and the item.
-    void handleDisplayPress();
+    // A press anywhere on the display, at point: outside the popover and
+    // the item it closes the popover.
+    void handleDisplayPress(QPoint point);
     // Builds the window on first use, closes the popover, fronts the window.
     void openToolWindow(std::unique_ptr<ToolWindow>& window,
                         const std::function<std::unique_ptr<ToolWindow>()>& build);
@@ -131,7 +134,6 @@ private:
     std::optional<HealthState> m_shownIconState;
     QMetaObject::Connection m_globalClickMonitor;
     std::unique_ptr<LocalClickMonitor> m_localClickMonitor;
-    std::unique_ptr<DisplayPresses> m_displayPresses;
     QElapsedTimer m_closedOnDeactivation;
     std::vector<Subscription> m_subscriptions;
 };

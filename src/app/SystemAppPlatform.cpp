@@ -11,6 +11,7 @@
 #include "platform/wireless/Nl80211Client.h"
 #include "probes/runner/ShellCommandRunner.h"
 #include "probes/wifi/CurrentWiFiInterfaceName.h"
+#include "qt/DisplayPresses.h"
 #include "qt/QtApplicationActivationNotifier.h"
 #include "qt/QtURLOpener.h"
 #include "shell/location/CoreLocationAuthorizer.h"
@@ -67,6 +68,7 @@ AppPlatform makeSystemAppPlatform(std::function<void()> terminate) {
     platform.statusBar = [] {
         return std::make_unique<QtStatusItem>();
     };
+    platform.displayPresses = std::make_shared<DisplayPresses>();
     platform.terminate = std::move(terminate);
     platform.writeStandardError = [](const std::string& line) {
         std::fprintf(stderr, "%s\n", line.c_str());

@@ -1,7 +1,8 @@
 // The real platform of the running application: nl80211, rtnetlink and
 // logind, the tools through lumra-systool beside the executable, libcurl,
 // the session bus's notification service, the desktop's URL opener and
-// activation notifications, and the tray. Main thread.
+// activation notifications, the tray, and the presses on the X display.
+// Main thread.
 #pragma once
 
 #include "app/AppPlatform.h"

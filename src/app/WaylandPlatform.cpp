@@ -1,7 +1,7 @@
 #include "app/WaylandPlatform.h"
 
 #include <filesystem>
-#include <sys/stat.h>
+#include <system_error>
 
 namespace lumra {
 
@@ -41,8 +41,8 @@ std::optional<std::string> missingDisplayReason(const ProcessInformation& proces
                    ") needs XDG_RUNTIME_DIR, which is not set.";
         socket = std::filesystem::path(*runtime) / socket;
     }
-    struct stat status {};
-    if (::stat(socket.c_str(), &status) == 0 && S_ISSOCK(status.st_mode))
+    std::error_code error;
+    if (std::filesystem::is_socket(socket, error))
         return std::nullopt;
     return need + " and WAYLAND_DISPLAY names " + socket.string() + ", which is no socket.";
 }

@@ -1,14 +1,13 @@
 #include "qt/WindowShape.h"
 
+#include "qt/X11Display.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRegion>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <xcb/xcb.h>
 
 namespace lumra {
 
@@ -43,22 +42,9 @@ bool desktopComposites() {
         return true;
     if (platform != QStringLiteral("xcb"))
         return false;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
-    if (connection == nullptr)
-        return false;
+    const auto display = X11Display::ofApplication();
     // The selection a compositing manager owns for screen 0.
-    static constexpr char name[] = "_NET_WM_CM_S0";
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name), nullptr);
-    if (atom == nullptr)
-        return false;
-    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-        connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
-    const bool owned = owner != nullptr && owner->owner != XCB_NONE;
-    std::free(owner);
-    std::free(atom);
-    return owned;
+    return display && display->isSelectionOwned("_NET_WM_CM_S0");
 }
 
 void applyRoundedWindowShape(QWidget* window, double radius) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace lumra {
 
@@ -92,7 +93,50 @@ Span alongAnchor(int centre, int length, int areaStart, int areaEnd) {
     return {placedInside(centre - length / 2, fitted, areaStart, areaEnd), fitted};
 }
 
+// The monitor's extent in device pixels.
+ScreenRect deviceRect(const ScaledMonitor& monitor) {
+    const ScreenRect& logical = monitor.logical;
+    return {logical.x, logical.y,
+            static_cast<int>(std::lround(logical.width * monitor.devicePixelRatio)),
+            static_cast<int>(std::lround(logical.height * monitor.devicePixelRatio))};
+}
+
+long long overlapArea(const ScreenRect& a, const ScreenRect& b) {
+    const long long width = std::min(a.right(), b.right()) - std::max(a.x, b.x);
+    const long long height = std::min(a.bottom(), b.bottom()) - std::max(a.y, b.y);
+    return width > 0 && height > 0 ? width * height : 0;
+}
+
 } // namespace
+
+ScreenRect logicalFromDevice(const ScreenRect& rect, const std::vector<ScaledMonitor>& monitors) {
+    if (monitors.empty())
+        return rect;
+    const ScaledMonitor* holding = &monitors.front();
+    const int centreX = rect.x + rect.width / 2;
+    const int centreY = rect.y + rect.height / 2;
+    long long mostOverlap = 0;
+    for (const ScaledMonitor& monitor : monitors) {
+        const ScreenRect device = deviceRect(monitor);
+        if (centreX >= device.x && centreX < device.right() && centreY >= device.y &&
+            centreY < device.bottom()) {
+            holding = &monitor;
+            break;
+        }
+        if (const long long overlap = overlapArea(rect, device); overlap > mostOverlap) {
+            mostOverlap = overlap;
+            holding = &monitor;
+        }
+    }
+    // As Qt scales a rectangle: the corner about the monitor's, the size alone.
+    const double ratio = holding->devicePixelRatio > 0 ? holding->devicePixelRatio : 1.0;
+    const ScreenPoint origin{holding->logical.x, holding->logical.y};
+    const auto scaled = [ratio](int value) {
+        return static_cast<int>(std::lround(value / ratio));
+    };
+    return {origin.x + scaled(rect.x - origin.x), origin.y + scaled(rect.y - origin.y),
+            scaled(rect.width), scaled(rect.height)};
+}
 
 ScreenSize windowSizeLimit(const ScreenRect& available) {
     return {std::max(1, available.width), std::max(1, available.height - titleBarAllowance)};

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 namespace lumra {
 
@@ -32,6 +33,21 @@ struct ScreenRect {
     ScreenSize size() const { return {width, height}; }
     friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
 };
+
+// A monitor as Qt shows it: its geometry in logical pixels, and how many
+// device pixels wide a logical one is there.
+struct ScaledMonitor {
+    ScreenRect logical;
+    double devicePixelRatio = 1.0;
+};
+
+// rect, in device pixels (as the X server gives another client's window),
+// in logical pixels. Qt keeps each monitor's top-left corner where it is in
+// device pixels and scales what lies beyond it, so a monitor that does not
+// start at 0 moves nothing across to another: the monitor holding rect's
+// centre converts it, else the one it overlaps most, else the first (the
+// primary). rect as it is without monitors.
+ScreenRect logicalFromDevice(const ScreenRect& rect, const std::vector<ScaledMonitor>& monitors);
 
 // Room above a window's client area for the title bar.
 inline constexpr int titleBarAllowance = 32;

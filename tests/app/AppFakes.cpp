@@ -51,6 +51,7 @@ AppPlatform FakeAppPlatform::make(std::shared_ptr<DefaultsStore> defaults,
         statusItems.push_back(item.get());
         return item;
     };
+    platform.displayPresses = displayPressSource;
     platform.terminate = [this] {
         ++terminations;
     };

@@ -131,6 +131,23 @@ private:
     EventLog m_log;
 };
 
+// Presses on the display made by hand: each reaches the handler while the
+// source is started.
+class FakeDisplayPresses final : public DisplayPressSource {
+public:
+    void start(std::function<void(QPoint)> onPress) override { m_onPress = std::move(onPress); }
+    void stop() override { m_onPress = {}; }
+    bool isStarted() const { return static_cast<bool>(m_onPress); }
+    void press(QPoint point) {
+        // A copy runs: the press may stop the source.
+        if (const auto onPress = m_onPress)
+            onPress(point);
+    }
+
+private:
+    std::function<void(QPoint)> m_onPress;
+};
+
 // The fakes behind one AppPlatform, kept reachable for the test.
 struct FakeAppPlatform {
     EventLog log = std::make_shared<std::vector<std::string>>();
@@ -149,6 +166,9 @@ struct FakeAppPlatform {
         std::make_shared<ManualActivationNotifier>();
     std::vector<std::shared_ptr<RefusingRunner>> runners;
     std::vector<FakeStatusItem*> statusItems;
+    std::shared_ptr<FakeDisplayPresses> displayPresses = std::make_shared<FakeDisplayPresses>();
+    // What the platform hands on: the fake above unless a test sets another.
+    std::shared_ptr<DisplayPressSource> displayPressSource = displayPresses;
     int terminations = 0;
 
     AppPlatform make(std::shared_ptr<DefaultsStore> defaults,

@@ -118,6 +118,43 @@ TEST_F(PopoverTest, DeactivationAndPressesInOurOtherWindowsCloseItPressesInsideD
     EXPECT_FALSE(menuBar().isPopoverShown());
 }
 
+TEST_F(PopoverTest, APressOnTheDisplayOutsideThePopoverAndTheItemClosesIt) {
+    FakeDisplayPresses& display = *fakes.displayPresses;
+    EXPECT_FALSE(display.isStarted()) << "watched before the popover shows";
+    menuBar().showPopover();
+    const QRect frame = menuBar().popover().geometry();
+    const QRect item = statusItem().itemGeometry;
+    ASSERT_FALSE(frame.intersects(item));
+    struct Row {
+        const char* what;
+        QPoint point;
+        bool closes;
+    };
+    const Row rows[] = {
+        {"in the popover", frame.center(), false},
+        {"on its last pixel", frame.bottomRight(), false},
+        {"on the item", item.center(), false},
+        {"just left of the popover", {frame.left() - 1, frame.center().y()}, true},
+        {"just below it", {frame.center().x(), frame.bottom() + 1}, true},
+        {"beside the item", {item.right() + 1, item.center().y()}, true},
+    };
+    for (const Row& row : rows) {
+        menuBar().showPopover();
+        ASSERT_TRUE(display.isStarted()) << row.what;
+        display.press(row.point);
+        EXPECT_EQ(menuBar().isPopoverShown(), !row.closes) << row.what;
+        EXPECT_EQ(display.isStarted(), !row.closes) << row.what;
+        EXPECT_EQ(delegate->lifecycleController()->isPopoverPresented().get(), !row.closes)
+            << row.what;
+    }
+    // Closed another way, it stops watching too.
+    menuBar().closePopover();
+    EXPECT_FALSE(display.isStarted()) << "after closing";
+    menuBar().showPopover();
+    menuBar().tearDown();
+    EXPECT_FALSE(display.isStarted()) << "after tearing down";
+}
+
 TEST_F(PopoverTest, CtrlCommaOpensSettingsFromThePopoverAndTheToolWindows) {
     auto pressCtrlComma = [](QWidget* window) {
         window->activateWindow();

@@ -350,5 +350,53 @@ TEST(ScreenFit, AFrameIsShrunkAndMovedIntoTheAreaWithItsTitleBarOnIt) {
             << row.what;
 }
 
+// Two monitors as RandR splits one X screen: A 3840 x 2160 at 0,0 and B
+// 1920 x 1080 at 3840,0, both at 200 %. Qt keeps B's corner at 3840.
+const std::vector<ScaledMonitor> twiceOnTwo{{{0, 0, 1920, 1080}, 2.0}, {{3840, 0, 960, 540}, 2.0}};
+
+TEST(ScreenFit, DevicePixelsBecomeLogicalOnTheMonitorHoldingThem) {
+    struct Row {
+        const char* what;
+        std::vector<ScaledMonitor> monitors;
+        ScreenRect device;
+        ScreenRect logical;
+    };
+    const std::vector<Row> rows{
+        {"side panel at B's right edge", twiceOnTwo, {5732, 0, 28, 200}, {4786, 0, 14, 100}},
+        {"top panel on B", twiceOnTwo, {3840, 0, 1920, 56}, {3840, 0, 960, 28}},
+        {"side panel at A's right edge", twiceOnTwo, {3812, 0, 28, 200}, {1906, 0, 14, 100}},
+        {"bottom panel on a 200 % monitor below one at 150 %",
+         {{{0, 0, 1280, 800}, 1.5}, {{0, 1200, 960, 540}, 2.0}},
+         {0, 2252, 1920, 28},
+         {0, 1726, 960, 14}},
+        {"side panel on a 150 % monitor right of one at 100 %",
+         {{{0, 0, 1920, 1080}, 1.0}, {{1920, 0, 1280, 720}, 1.5}},
+         {3812, 0, 28, 1080},
+         {3181, 0, 19, 720}},
+        {"centre between two monitors: the one it overlaps most",
+         {{{0, 0, 1000, 1000}, 1.0}, {{2000, 0, 500, 500}, 2.0}},
+         {1200, 0, 1000, 100},
+         {1600, 0, 500, 50}},
+        {"on no monitor: the first",
+         {{{0, 0, 1000, 1000}, 1.0}, {{2000, 0, 500, 500}, 2.0}},
+         {1200, 1200, 100, 100},
+         {1200, 1200, 100, 100}},
+        {"no monitors", {}, {5732, 0, 28, 200}, {5732, 0, 28, 200}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(logicalFromDevice(row.device, row.monitors), row.logical) << row.what;
+}
+
+TEST(ScreenFit, APanelAtTheRightOfASecondMonitorAt200PercentHasThePopoverBesideIt) {
+    const ScreenRect monitor = twiceOnTwo[1].logical;
+    const ScreenRect panel = logicalFromDevice({5732, 0, 28, 200}, twiceOnTwo);
+    // The icon as Qt gives it, in logical pixels: in the panel's column.
+    const ScreenRect item{4788, 2, 11, 13};
+    const ScreenRect frame = popoverFrame(item, {}, popover, monitor, monitor, panel);
+    EXPECT_LE(frame.right(), panel.x) << frame;
+    EXPECT_GE(frame.right(), panel.x - 8) << frame;
+    EXPECT_TRUE(contains(monitor, frame)) << frame;
+}
+
 } // namespace
 } // namespace lumra

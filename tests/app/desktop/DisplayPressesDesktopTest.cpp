@@ -1,6 +1,7 @@
-// On a real X server: the raw button presses of the whole display are
-// selected on the root window only while the popover is shown, a press
-// there closes it, and the filter passes on every event but those presses.
+// On a real X server, with the application's own press source: the raw
+// button presses of the whole display are selected on the root window only
+// while the popover is shown, a press there closes it, and the filter
+// passes on every event but those presses.
 #include "qt/DisplayPresses.h"
 #include "tests/app/AppTestFixture.h"
 
@@ -84,6 +85,8 @@ bool serveUntil(const std::function<bool()>& done) {
 class DisplayPressesTest : public AppTest {
 protected:
     DisplayPressesTest() {
+        fakes.displayPressSource = std::make_shared<DisplayPresses>();
+        build();
         delegate->startUp();
         loop.runUntilIdle();
     }
@@ -130,7 +133,8 @@ xcb_input_raw_button_press_event_t inputEvent(std::uint16_t type, std::uint32_t 
 TEST(DisplayPressesFilterTest, TakesTheRawPressesOnlyAndCallsBackForTheThreeButtons) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs on an X server";
     int presses = 0;
-    DisplayPresses display([&] { ++presses; });
+    DisplayPresses display;
+    display.start([&](QPoint) { ++presses; });
     struct Case {
         const char* what;
         xcb_input_raw_button_press_event_t event;

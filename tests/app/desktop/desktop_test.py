@@ -43,6 +43,11 @@ reach nothing but 127.0.0.1 and the X server's abstract socket is private. Scena
           primary) trayer on the right edge: the popover opens beside the
           panel, and the tool windows and Settings, one with a stored frame
           on no monitor, open centred on the second monitor.
+  monitors-200
+          (one 5760 x 2160 X screen split into A 3840 x 2160, primary, and
+          B 1920 x 1080 right of it, QT_SCALE_FACTOR=2) trayer down B's
+          right edge reserving no room: the popover opens on B beside the
+          panel, level with the icon.
   live    (live.sh: a client namespace with a router, a DNS server and
           ICMP for every group) after 30 s of monitoring the popover opened
           through the tray shows real latency and DNS figures and sparklines
@@ -209,8 +214,8 @@ def windows_of(pid):
     return result
 
 
-def popover(pid):
-    shown = [w for w in windows_of(pid) if w["mapped"] and w["width"] == 400 and w["height"] >= 320]
+def popover(pid, scale=1):
+    shown = [w for w in windows_of(pid) if w["mapped"] and w["width"] == 400 * scale and w["height"] >= 320 * scale]
     return shown[0] if shown else None
 
 
@@ -1745,13 +1750,13 @@ def expect_tab_stops_named_and_ringed(desktop, pyatspi, frame, where):
     print(f"{where}: every Tab stop named and ringed: {[name for name, _ in seen]}")
 
 
-def popover_placement(app, panel):
+def popover_placement(app, panel, scale=1):
     """Opens the popover from the icon; the icon and the popover, checked to
     lie off the panel and beside the icon, not across its row or column."""
     icon = wait_for(lambda: next((w for w in windows_of(app.pid) if w["mapped"] and w["width"] < 40), None), 10,
                     "the tray icon")
     click(icon["x"] + icon["width"] // 2, icon["y"] + icon["height"] // 2)
-    shown = wait_for(lambda: popover(app.pid), 10, "the popover")
+    shown = wait_for(lambda: popover(app.pid, scale), 10, "the popover")
     frame = (shown["x"], shown["y"], shown["width"], shown["height"])
     icon_rect = (icon["x"], icon["y"], icon["width"], icon["height"])
     print(f"panel {panel}, icon {icon_rect}, popover {frame}")
@@ -1835,6 +1840,37 @@ def scenario_monitors(desktop):
     expect_clean_exit(app, known_pids(desktop))
 
 
+def scenario_monitors_200(desktop):
+    # At 200 % Qt keeps each monitor's corner where it is in device pixels
+    # and halves what lies beyond it: on a monitor that does not start at 0
+    # the panel's place must be scaled about that corner. One X screen split
+    # into A (3840 x 2160, primary) and B (1920 x 1080 right of it), and
+    # trayer down B's right edge reserving no room: the popover opens on B
+    # beside the panel, its icon's row inside the popover's height.
+    for name, geometry, output in (("*A", "3840/1016x2160/572+0+0", "screen"),
+                                   ("B", "1920/508x1080/286+3840+0", "none")):
+        subprocess.run(["xrandr", "--setmonitor", name, geometry, output], check=True, capture_output=True)
+    print(subprocess.run(["xrandr", "--listmonitors"], capture_output=True, text=True).stdout, end="")
+    desktop.start(["trayer", "--monitor", "1", "--edge", "right", "--align", "top", "--widthtype", "pixel",
+                   "--width", "200", "--height", "28", "--tint", "0x404040", "--transparent", "false"])
+    panel = panel_rect()
+    second = (3840, 0, 1920, 1080)
+    if not contains(second, panel) or panel[0] + panel[2] != second[0] + second[2]:
+        fail(f"the panel {panel} is not at the right edge of B {second}")
+    app = start_app(desktop, {"QT_SCALE_FACTOR": "2"})
+    icon, shown = popover_placement(app, panel, scale=2)
+    frame = (shown["x"], shown["y"], shown["width"], shown["height"])
+    gap = panel[0] - (shown["x"] + shown["width"])
+    if not contains(second, frame) or not 0 <= gap <= 24:
+        fail(f"popover {frame}, not on B {second} beside the panel {panel} (gap {gap})")
+    icon_y = icon["y"] + icon["height"] // 2
+    if not shown["y"] <= icon_y < shown["y"] + shown["height"]:
+        fail(f"popover {frame} not beside the icon at y {icon_y}")
+    desktop.screenshot("desktop-monitors-200-popover")
+    app.send_signal(signal.SIGTERM)
+    expect_clean_exit(app, known_pids(desktop))
+
+
 def main():
     # Orphans of the application become ours, so none can hide.
     ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0)
@@ -1853,7 +1889,8 @@ def main():
                 "hangup": scenario_hangup, "xgone": scenario_xgone, "panels": scenario_panels,
                 "notray": scenario_notray, "small-screen": scenario_small_screen,
                 "scaled-screen": scenario_scaled_screen, "keys-200": scenario_keys_200,
-                "side-panel": scenario_side_panel, "monitors": scenario_monitors}[sys.argv[1]]
+                "side-panel": scenario_side_panel, "monitors": scenario_monitors,
+                "monitors-200": scenario_monitors_200}[sys.argv[1]]
     # notify too: without a tray the missing tray's own notification would
     # come beside the update's.
     desktop = Desktop(tray=sys.argv[1] in ("tray", "live", "figures", "memory", "frames", "hostile", "keyboard",
