@@ -20,8 +20,8 @@
 #include <optional>
 
 int main(int argc, char** argv) {
-    const auto lock =
-        lumra::SingleInstanceLock::acquireDefault(lumra::ProcessInformation::current());
+    const auto lock = lumra::SingleInstanceLock::acquireDefault(
+        lumra::XdgFolders::of(lumra::ProcessInformation::current()));
     if (!lock) {
         std::fputs("Lumra is already running.\n", stderr);
         return 0;

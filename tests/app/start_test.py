@@ -5,8 +5,10 @@ network namespace of its own so that nothing could leave the machine:
     DISPLAY no X server answers) it says in one line that it needs a
     graphical session and exits with 1, not from a signal;
   - where the runtime folder cannot hold the lock (mode 0500), or with
-    XDG_CONFIG_HOME a regular file and XDG_RUNTIME_DIR unset, a second start
-    finds the lock beside the settings held and exits at once with 0.
+    XDG_CONFIG_HOME relative (ignored) and XDG_RUNTIME_DIR unset, a second
+    start finds the lock beside the settings held and exits at once with 0;
+  - with XDG_CONFIG_HOME a regular file and XDG_RUNTIME_DIR unset, where no
+    folder can be made for the settings, it says it starts without the lock.
 Root writes into a folder of mode 0500 all the same, so as root the
 application runs as nobody (setpriv) in folders nobody owns; an ordinary
 user runs it in a user namespace that maps only that user (unshare -c),
@@ -112,19 +114,30 @@ def unwritable_runtime(base):
                  os.path.join(config, "lumra"), before=lambda: os.chmod(run, 0o500))
 
 
+def config_home_relative(base):
+    second_start(base, "XDG_CONFIG_HOME relative",
+                 {"HOME": base, "XDG_CONFIG_HOME": "config"},
+                 os.path.join(base, ".config", "lumra"))
+
+
 def config_home_a_file(base):
     with open(os.path.join(base, "config-file"), "w") as f:
         f.write("x")
-    second_start(base, "XDG_CONFIG_HOME a regular file",
-                 {"HOME": base, "XDG_CONFIG_HOME": os.path.join(base, "config-file")},
-                 os.path.join(base, ".config", "lumra"))
+    own(base)
+    result = start({"HOME": base, "XDG_CONFIG_HOME": os.path.join(base, "config-file")}, base)
+    said = ("Lumra: no private folder can hold its lock (see XDG_RUNTIME_DIR, XDG_CONFIG_HOME "
+            "and HOME): starting without it, so a second copy would not be stopped.\n"
+            + NEED + " and neither is WAYLAND_DISPLAY.\n")
+    check("XDG_CONFIG_HOME a regular file: starts without the lock and says so",
+          result.returncode == 1 and result.stderr == said,
+          f"status {result.returncode}, stderr {result.stderr!r}")
 
 
 def main():
     if subprocess.run(namespace_prefix() + ["true"], capture_output=True).returncode != 0:
         print("no namespace can be made here: skipped")
         return 77
-    for case in (no_display, unwritable_runtime, config_home_a_file):
+    for case in (no_display, unwritable_runtime, config_home_relative, config_home_a_file):
         base = tempfile.mkdtemp(prefix="lumra-start-")
         os.chmod(base, 0o755)
         try:

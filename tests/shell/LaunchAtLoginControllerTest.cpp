@@ -5,7 +5,6 @@
 #include "platform/login/XdgAutostartLoginItem.h"
 #include "tests/support/TempDir.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -20,13 +19,12 @@ namespace fs = std::filesystem;
 class LaunchAtLoginControllerTest : public ::testing::Test {
 protected:
     LaunchAtLoginControllerTest() {
-        ::setenv("XDG_CONFIG_HOME", (fs::path(home.path()) / "config").c_str(), 1);
-        auto entry = XdgAutostartLoginItem::entryFileFor(ProcessInformation::current());
+        auto entry = XdgAutostartLoginItem::entryFileFor(XdgFolders::of(ProcessInformation(
+            {{"XDG_CONFIG_HOME", (fs::path(home.path()) / "config").string()}})));
         entryFile = entry.value();
         loginItem = std::make_shared<XdgAutostartLoginItem>(entry, executable);
         controller = LaunchAtLoginController::create(activation, loginItem, opener);
     }
-    ~LaunchAtLoginControllerTest() override { ::unsetenv("XDG_CONFIG_HOME"); }
 
     // Identifies the file's version: a rewrite replaces the inode.
     std::pair<ino_t, std::int64_t> identityOfEntry() const {

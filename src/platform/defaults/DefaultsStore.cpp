@@ -6,6 +6,7 @@
 #include "base/DiagnosticLog.h"
 #include "base/UniqueFd.h"
 #include "platform/defaults/AtomicFileWriter.h"
+#include "platform/desktop/XdgFolders.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -22,7 +22,6 @@
 #include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <pwd.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -379,31 +378,9 @@ DefaultsStore::DefaultsStore(std::filesystem::path directory) : m_state(std::mak
 DefaultsStore::~DefaultsStore() = default;
 
 std::shared_ptr<DefaultsStore> DefaultsStore::shared() {
-    static const std::shared_ptr<DefaultsStore> instance =
-        std::make_shared<DefaultsStore>(defaultDirectory());
+    static const std::shared_ptr<DefaultsStore> instance = std::make_shared<DefaultsStore>(
+        XdgFolders::of(ProcessInformation::current()).lumraConfiguration());
     return instance;
-}
-
-std::filesystem::path DefaultsStore::defaultDirectory() {
-    const auto absolute = [](const char* text) {
-        return text != nullptr && text[0] == '/';
-    };
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); absolute(config))
-        return std::filesystem::path(config) / "lumra";
-    std::filesystem::path home;
-    if (const char* variable = std::getenv("HOME"); absolute(variable)) {
-        home = variable;
-    } else {
-        passwd entry{};
-        passwd* found = nullptr;
-        std::vector<char> buffer(16384);
-        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-            found != nullptr && absolute(found->pw_dir))
-            home = found->pw_dir;
-    }
-    if (home.empty())
-        return {};
-    return home / ".config" / "lumra";
 }
 
 std::filesystem::path DefaultsStore::filePath() const {

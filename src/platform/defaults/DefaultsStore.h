@@ -1,6 +1,6 @@
 // The user-defaults store: one process-wide typed key-value store with
-// registered defaults, persisted as a JSON object in
-// $XDG_CONFIG_HOME/lumra/defaults.json (else $HOME/.config/lumra/).
+// registered defaults, persisted as a JSON object in defaults.json in
+// Lumra's configuration folder (XdgFolders::lumraConfiguration).
 //
 // Reads answer the stored value, else the registered default, else the
 // type's zero. Registered defaults live only in memory. Every write replaces
@@ -51,12 +51,9 @@ public:
     DefaultsStore(const DefaultsStore&) = delete;
     DefaultsStore& operator=(const DefaultsStore&) = delete;
 
-    // The process-wide store over defaultDirectory(), built on first use.
+    // The process-wide store in this process's Lumra configuration folder,
+    // built on first use.
     static std::shared_ptr<DefaultsStore> shared();
-    // $XDG_CONFIG_HOME/lumra when that variable holds an absolute path, else
-    // $HOME/.config/lumra (the password database's home when HOME is unset
-    // or relative); empty when there is no home at all.
-    static std::filesystem::path defaultDirectory();
 
     std::filesystem::path filePath() const;
 

@@ -1,6 +1,7 @@
 #include "platform/instance/SingleInstanceLock.h"
 
 #include "base/DiagnosticLog.h"
+#include "platform/defaults/AtomicFileWriter.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,29 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace lumra {
 
 namespace {
 
-std::optional<std::filesystem::path> absoluteValue(const ProcessInformation& process,
-                                                   std::string_view name) {
-    auto value = process.environmentValue(name);
-    if (!value || value->empty() || value->front() != '/')
-        return std::nullopt;
-    return std::filesystem::path(*value);
-}
-
-// mkdir -p with mode 0700 for what it makes.
-void makeDirectories(const std::filesystem::path& directory) {
-    std::filesystem::path partial;
-    for (const auto& part : directory) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-            return;
-    }
-}
+constexpr std::string_view lockName = "lumra.lock";
 
 enum class Attempt { locked, heldElsewhere, unusable };
 
@@ -54,11 +38,39 @@ Attempt tryLock(const std::filesystem::path& path, UniqueFd& fd) {
     return Attempt::unusable;
 }
 
+// Whether the runtime folder may hold the lock.
+bool runtimeFolderUsable(const std::filesystem::path& runtime) {
+    if (runtime.empty())
+        return false;
+    if (SingleInstanceLock::isPrivateDirectory(runtime))
+        return true;
+    LUMRA_LOG("lock", "XDG_RUNTIME_DIR " + runtime.string() +
+                          " is no private directory: the lock goes beside the settings");
+    return false;
+}
+
+// Makes the settings folder when missing, as the settings store would on its
+// first write; whether it may then hold the lock.
+bool settingsFolderUsable(const std::filesystem::path& settings) {
+    if (settings.empty())
+        return false;
+    if (auto failure = createDirectories(settings, 0700)) {
+        LUMRA_LOG("lock", *failure);
+        return false;
+    }
+    if (SingleInstanceLock::isPrivateDirectory(settings))
+        return true;
+    // Shared or someone else's: a lock elsewhere could let a second copy
+    // write the same settings.
+    LUMRA_LOG("lock", settings.string() + " is no private directory: no lock");
+    return false;
+}
+
 } // namespace
 
 std::optional<SingleInstanceLock> SingleInstanceLock::acquire(const std::filesystem::path& path) {
     if (path.empty())
-        return SingleInstanceLock(UniqueFd());
+        return SingleInstanceLock(UniqueFd(), {});
     UniqueFd fd;
     const Attempt attempt = tryLock(path, fd);
     if (attempt == Attempt::heldElsewhere)
@@ -66,74 +78,35 @@ std::optional<SingleInstanceLock> SingleInstanceLock::acquire(const std::filesys
     if (attempt == Attempt::unusable)
         LUMRA_LOG("lock", "starting without the lock");
     // Empty when unusable.
-    return SingleInstanceLock(std::move(fd));
+    return SingleInstanceLock(std::move(fd), path);
 }
 
-std::optional<SingleInstanceLock>
-SingleInstanceLock::acquireDefault(const ProcessInformation& process) {
-    // The settings directory is made only when the runtime directory fails.
-    const std::vector<std::filesystem::path (*)(const ProcessInformation&)> places{&runtimePath,
-                                                                                   &settingsPath};
-    for (const auto place : places) {
-        const std::filesystem::path path = place(process);
-        if (path.empty())
+std::optional<SingleInstanceLock> SingleInstanceLock::acquireDefault(const XdgFolders& folders) {
+    // The settings folder is made only when the runtime folder fails.
+    const std::pair<std::filesystem::path, bool (*)(const std::filesystem::path&)> places[]{
+        {folders.runtime, &runtimeFolderUsable},
+        {folders.lumraConfiguration(), &settingsFolderUsable}};
+    for (const auto& [folder, usable] : places) {
+        if (!usable(folder))
             continue;
+        const std::filesystem::path path = folder / lockName;
         UniqueFd fd;
         const Attempt attempt = tryLock(path, fd);
         if (attempt == Attempt::heldElsewhere)
             return std::nullopt;
         if (attempt == Attempt::locked)
-            return SingleInstanceLock(std::move(fd));
+            return SingleInstanceLock(std::move(fd), path);
     }
     std::fputs("Lumra: no private folder can hold its lock (see XDG_RUNTIME_DIR, XDG_CONFIG_HOME "
                "and HOME): starting without it, so a second copy would not be stopped.\n",
                stderr);
-    return SingleInstanceLock(UniqueFd());
+    return SingleInstanceLock(UniqueFd(), {});
 }
 
 bool SingleInstanceLock::isPrivateDirectory(const std::filesystem::path& directory) {
     struct stat status {};
     return ::lstat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
            status.st_uid == ::getuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-std::filesystem::path SingleInstanceLock::defaultPath(const ProcessInformation& process) {
-    if (auto path = runtimePath(process); !path.empty())
-        return path;
-    return settingsPath(process);
-}
-
-std::filesystem::path SingleInstanceLock::runtimePath(const ProcessInformation& process) {
-    const auto runtime = absoluteValue(process, "XDG_RUNTIME_DIR");
-    if (!runtime)
-        return {};
-    if (isPrivateDirectory(*runtime))
-        return *runtime / "lumra.lock";
-    LUMRA_LOG("lock", "XDG_RUNTIME_DIR " + runtime->string() +
-                          " is no private directory: the lock goes beside the settings");
-    return {};
-}
-
-std::filesystem::path SingleInstanceLock::settingsPath(const ProcessInformation& process) {
-    std::vector<std::filesystem::path> directories;
-    if (const auto configHome = absoluteValue(process, "XDG_CONFIG_HOME"))
-        directories.push_back(*configHome / "lumra");
-    if (const auto home = absoluteValue(process, "HOME"))
-        directories.push_back(*home / ".config" / "lumra");
-    for (const auto& directory : directories) {
-        makeDirectories(directory);
-        if (isPrivateDirectory(directory))
-            return directory / "lumra.lock";
-        struct stat status {};
-        if (::lstat(directory.c_str(), &status) == 0) {
-            // There, but shared or someone else's: a lock elsewhere could
-            // let a second copy write the same settings.
-            LUMRA_LOG("lock", directory.string() + " is no private directory: no lock");
-            return {};
-        }
-        LUMRA_LOG("lock", "cannot make " + directory.string());
-    }
-    return {};
 }
 
 } // namespace lumra

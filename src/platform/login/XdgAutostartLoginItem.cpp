@@ -58,19 +58,10 @@ XdgAutostartLoginItem::XdgAutostartLoginItem(std::optional<std::filesystem::path
     : m_entryFile(std::move(entryFile)), m_executable(std::move(executable)) {}
 
 std::optional<std::filesystem::path>
-XdgAutostartLoginItem::entryFileFor(const ProcessInformation& process) {
-    std::filesystem::path configHome;
-    // The base-directory rules ignore a relative XDG_CONFIG_HOME.
-    if (auto xdg = process.environmentValue("XDG_CONFIG_HOME");
-        xdg && !xdg->empty() && xdg->front() == '/') {
-        configHome = *xdg;
-    } else if (auto home = process.environmentValue("HOME");
-               home && !home->empty() && home->front() == '/') {
-        configHome = std::filesystem::path(*home) / ".config";
-    } else {
+XdgAutostartLoginItem::entryFileFor(const XdgFolders& folders) {
+    if (folders.configuration.empty())
         return std::nullopt;
-    }
-    return configHome / "autostart" / "lumra.desktop";
+    return folders.configuration / "autostart" / "lumra.desktop";
 }
 
 std::optional<std::string>
@@ -97,7 +88,7 @@ LoginItemStatus XdgAutostartLoginItem::status() const {
 
 void XdgAutostartLoginItem::registerLoginItem() {
     if (!m_entryFile)
-        throw LoginItemError("No configuration directory is known (HOME is not set).");
+        throw LoginItemError("No configuration folder is known (no home directory is set).");
     const auto text = entryText(m_executable);
     if (!text)
         throw LoginItemError(

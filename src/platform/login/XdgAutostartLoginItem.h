@@ -1,11 +1,11 @@
-// The login item as an XDG autostart entry: $XDG_CONFIG_HOME/autostart/
-// lumra.desktop (~/.config when the variable is unset or not absolute),
-// which desktop sessions start at login. Registering writes the entry
+// The login item as an XDG autostart entry: autostart/lumra.desktop in the
+// configuration folder (XdgFolders::configuration, not Lumra's own folder in
+// it), which desktop sessions start at login. Registering writes the entry
 // atomically; unregistering removes it. No approval is ever needed. Blocking
 // file I/O on the calling (main) thread: one small file.
 #pragma once
 
-#include "platform/bundle/ProcessInformation.h"
+#include "platform/desktop/XdgFolders.h"
 #include "platform/login/LoginItemRegistering.h"
 
 #include <filesystem>
@@ -20,8 +20,8 @@ public:
     XdgAutostartLoginItem(std::optional<std::filesystem::path> entryFile,
                           std::filesystem::path executable);
 
-    // The entry of this user, from the environment's XDG_CONFIG_HOME or HOME.
-    static std::optional<std::filesystem::path> entryFileFor(const ProcessInformation& process);
+    // The entry in these folders; absent when there is no configuration folder.
+    static std::optional<std::filesystem::path> entryFileFor(const XdgFolders& folders);
     // The entry's full text for the executable; absent when the path cannot
     // be written in a desktop entry.
     static std::optional<std::string> entryText(const std::filesystem::path& executable);

@@ -22,7 +22,8 @@ makeSystemPlatformServices(std::shared_ptr<ApplicationActivationNotifying> activ
     };
     services.makeLaunchAtLoginController =
         [activation = std::move(activation), urlOpener = std::move(urlOpener),
-         entry = XdgAutostartLoginItem::entryFileFor(process), executable = std::move(executable)] {
+         entry = XdgAutostartLoginItem::entryFileFor(XdgFolders::of(process)),
+         executable = std::move(executable)] {
             return LaunchAtLoginController::create(
                 activation, std::make_shared<XdgAutostartLoginItem>(entry, executable), urlOpener);
         };

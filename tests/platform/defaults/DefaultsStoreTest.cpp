@@ -405,59 +405,5 @@ TEST_F(DefaultsStoreTest, ConcurrentWritersLeaveEveryKeyInTheFile) {
         EXPECT_EQ(file.value("writer" + std::to_string(t), -1), writesPerThread - 1) << t;
 }
 
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const char* name, std::optional<std::string> value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        set(value);
-    }
-    ~EnvironmentOverride() { set(m_old); }
-    EnvironmentOverride(const EnvironmentOverride&) = delete;
-    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
-
-private:
-    void set(const std::optional<std::string>& value) {
-        if (value)
-            ::setenv(m_name, value->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
-struct DirectoryCase {
-    std::optional<std::string> configHome;
-    std::optional<std::string> home;
-    std::string expected; // empty: the password database's home
-};
-
-TEST(DefaultsStoreDirectoryTest, FollowsXdgConfigHomeThenHome) {
-    const std::vector<DirectoryCase> cases = {
-        {"/cfg", "/home/u", "/cfg/lumra"},
-        {"/cfg/", "/home/u", "/cfg/lumra"},
-        {"relative/cfg", "/home/u", "/home/u/.config/lumra"},
-        {"", "/home/u", "/home/u/.config/lumra"},
-        {std::nullopt, "/home/u", "/home/u/.config/lumra"},
-        {std::nullopt, "relative", ""},
-        {std::nullopt, std::nullopt, ""},
-    };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.configHome.value_or("(unset)") + " " + row.home.value_or("(unset)"));
-        EnvironmentOverride configHome("XDG_CONFIG_HOME", row.configHome);
-        EnvironmentOverride home("HOME", row.home);
-        const fs::path directory = DefaultsStore::defaultDirectory();
-        if (!row.expected.empty()) {
-            EXPECT_EQ(directory.lexically_normal(), fs::path(row.expected));
-            continue;
-        }
-        EXPECT_TRUE(directory.empty() ||
-                    (directory.is_absolute() && directory.filename() == "lumra" &&
-                     directory.parent_path().filename() == ".config"))
-            << directory;
-    }
-}
-
 } // namespace
 } // namespace lumra

@@ -1,16 +1,35 @@
 #include "platform/instance/SingleInstanceLock.h"
 
+#include "platform/defaults/DefaultsStore.h"
 #include "tests/support/TempDir.h"
 
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace lumra::test {
 namespace {
+
+// The folders of an environment, with `account` standing for the password
+// database's home (this user's real one is never touched).
+XdgFolders foldersOf(const ProcessInformation::Environment& environment,
+                     const std::filesystem::path& account = {}) {
+    return XdgFolders::of(ProcessInformation(environment), [&] { return account; });
+}
+
+// Where a start holds its lock: empty when it holds none, absent when it
+// was refused.
+std::optional<std::filesystem::path> heldPath(const XdgFolders& folders) {
+    const auto lock = SingleInstanceLock::acquireDefault(folders);
+    if (!lock)
+        return std::nullopt;
+    return lock->path();
+}
 
 TEST(SingleInstanceLockTest, ASecondHolderIsRefusedUntilTheFirstIsGone) {
     TempDir directory;
@@ -57,11 +76,12 @@ TEST(SingleInstanceLockTest, TheLockLivesOnlyInADirectoryOfThisUsersAlone) {
             {{{"XDG_RUNTIME_DIR", (base / "theirs").string()}, {"XDG_CONFIG_HOME", config}},
              beside});
     }
+    testing::internal::CaptureStderr();
     for (const Row& row : rows) {
-        const auto path = SingleInstanceLock::defaultPath(ProcessInformation(row.environment));
+        const auto path = heldPath(foldersOf(row.environment));
         EXPECT_EQ(path, row.expected) << (row.expected.empty() ? "" : row.expected.string());
-        if (!path.empty()) {
-            EXPECT_TRUE(SingleInstanceLock::isPrivateDirectory(path.parent_path())) << path;
+        if (path && !path->empty()) {
+            EXPECT_TRUE(SingleInstanceLock::isPrivateDirectory(path->parent_path())) << *path;
         }
     }
     // Made private when missing; never a directory others may write.
@@ -69,18 +89,18 @@ TEST(SingleInstanceLockTest, TheLockLivesOnlyInADirectoryOfThisUsersAlone) {
     ASSERT_EQ(::stat((base / "config" / "lumra").c_str(), &made), 0);
     EXPECT_EQ(made.st_mode & 0777, 0700u);
     ASSERT_EQ(::chmod((base / "config" / "lumra").c_str(), 0777), 0);
-    EXPECT_TRUE(
-        SingleInstanceLock::defaultPath(ProcessInformation({{"XDG_CONFIG_HOME", config}})).empty());
+    EXPECT_EQ(heldPath(foldersOf({{"XDG_CONFIG_HOME", config}})), std::filesystem::path());
+    testing::internal::GetCapturedStderr();
     EXPECT_TRUE(SingleInstanceLock::acquire({}).has_value());
 }
 
 TEST(SingleInstanceLockTest, AMissingRuntimeDirectoryStillAllowsOneInstance) {
     TempDir root;
-    const ProcessInformation process(
+    const auto folders = foldersOf(
         {{"XDG_RUNTIME_DIR", root.path() + "/missing"}, {"XDG_CONFIG_HOME", root.path()}});
-    auto first = SingleInstanceLock::acquire(SingleInstanceLock::defaultPath(process));
-    ASSERT_TRUE(first.has_value());
-    EXPECT_FALSE(SingleInstanceLock::acquire(SingleInstanceLock::defaultPath(process)).has_value());
+    auto first = SingleInstanceLock::acquireDefault(folders);
+    ASSERT_TRUE(first && first->holdsFile());
+    EXPECT_FALSE(SingleInstanceLock::acquireDefault(folders).has_value());
 }
 
 // Two starts where the runtime directory cannot hold the lock: the first
@@ -118,10 +138,6 @@ TEST(SingleInstanceLockTest, WhereTheRuntimeDirectoryCannotHoldTheLockItGoesBesi
          },
          {{"XDG_RUNTIME_DIR", runtime}, {"XDG_CONFIG_HOME", (base / "config").string()}},
          beside},
-        {"no runtime directory, XDG_CONFIG_HOME a regular file",
-         [](const std::filesystem::path& dir) { std::ofstream(dir / "config-file") << "x"; },
-         {{"XDG_CONFIG_HOME", (base / "config-file").string()}, {"HOME", (base / "home").string()}},
-         home},
     };
     const bool asNobody = ::geteuid() == 0;
     for (const Case& c : cases) {
@@ -137,11 +153,11 @@ TEST(SingleInstanceLockTest, WhereTheRuntimeDirectoryCannotHoldTheLockItGoesBesi
         }
         // 0 when the first start holds the expected file and the second is refused.
         const auto twoStarts = [&]() -> int {
-            const ProcessInformation process(c.environment);
-            auto first = SingleInstanceLock::acquireDefault(process);
+            const auto folders = foldersOf(c.environment);
+            auto first = SingleInstanceLock::acquireDefault(folders);
             if (!first || !first->holdsFile())
                 return 1;
-            if (SingleInstanceLock::acquireDefault(process))
+            if (SingleInstanceLock::acquireDefault(folders))
                 return 2;
             return ::access(c.expected.c_str(), F_OK) == 0 ? 0 : 3;
         };
@@ -169,13 +185,85 @@ TEST(SingleInstanceLockTest, WhereTheRuntimeDirectoryCannotHoldTheLockItGoesBesi
     }
 }
 
+// Whatever XDG_CONFIG_HOME and HOME say, a start whose runtime folder cannot
+// hold the lock holds it beside the file the settings store writes; where no
+// folder can be made for the settings (a regular file in the way), it starts
+// without the lock and says so.
+TEST(SingleInstanceLockTest, WithoutARuntimeFolderTheLockIsBesideTheSettings) {
+    TempDir root;
+    const std::filesystem::path base(root.path());
+    const std::string file = root.write("file", "x");
+    const std::string config = (base / "config").string();
+    const std::string home = (base / "home").string();
+    const std::filesystem::path account = base / "account";
+    const std::filesystem::path inConfig = base / "config" / "lumra";
+    const std::filesystem::path inHome = base / "home" / ".config" / "lumra";
+    const std::filesystem::path inAccount = account / ".config" / "lumra";
+    struct Row {
+        std::optional<std::string> configHome;
+        std::optional<std::string> home;
+        std::filesystem::path settings;
+    };
+    const std::vector<Row> rows{
+        {config, home, inConfig},
+        {config, std::nullopt, inConfig},
+        {config, "relative", inConfig},
+        {config, file, inConfig},
+        {std::nullopt, home, inHome},
+        {std::nullopt, std::nullopt, inAccount},
+        {std::nullopt, "relative", inAccount},
+        {std::nullopt, file, ""},
+        {"relative", home, inHome},
+        {"relative", std::nullopt, inAccount},
+        {"relative", "relative", inAccount},
+        {"relative", file, ""},
+        {file, home, ""},
+        {file, std::nullopt, ""},
+        {file, "relative", ""},
+        {file, file, ""},
+    };
+    const std::vector<std::optional<std::string>> runtimes{std::nullopt, file, "relative"};
+    for (const Row& row : rows) {
+        for (const auto& runtime : runtimes) {
+            SCOPED_TRACE(row.configHome.value_or("(unset)") + " " + row.home.value_or("(unset)") +
+                         " " + runtime.value_or("(unset)"));
+            for (const auto& made : {base / "config", base / "home", account})
+                std::filesystem::remove_all(made);
+            ProcessInformation::Environment environment;
+            for (const auto& [name, value] :
+                 {std::pair{"XDG_CONFIG_HOME", row.configHome}, std::pair{"HOME", row.home},
+                  std::pair{"XDG_RUNTIME_DIR", runtime}}) {
+                if (value)
+                    environment.emplace(name, *value);
+            }
+            const auto folders = foldersOf(environment, account);
+            testing::internal::CaptureStderr();
+            const auto lock = SingleInstanceLock::acquireDefault(folders);
+            const std::string said = testing::internal::GetCapturedStderr();
+            DefaultsStore settings(folders.lumraConfiguration());
+            settings.setBool("written", true);
+            const bool saved = std::filesystem::exists(settings.filePath());
+            ASSERT_TRUE(lock.has_value());
+            if (row.settings.empty()) {
+                EXPECT_FALSE(saved) << settings.filePath();
+                EXPECT_FALSE(lock->holdsFile()) << lock->path();
+                EXPECT_NE(said.find("starting without it"), std::string::npos) << said;
+                continue;
+            }
+            EXPECT_EQ(settings.filePath(), row.settings / "defaults.json");
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(lock->path(), settings.filePath().parent_path() / "lumra.lock");
+        }
+    }
+}
+
 TEST(SingleInstanceLockTest, WithNoPrivateFolderAtAllTheStartGoesOnWithoutTheLock) {
     TempDir root;
     std::ofstream(std::filesystem::path(root.path()) / "file") << "x";
-    const ProcessInformation process({{"XDG_CONFIG_HOME", root.path() + "/file"}});
+    const auto folders = foldersOf({{"XDG_CONFIG_HOME", root.path() + "/file"}});
     testing::internal::CaptureStderr();
-    auto first = SingleInstanceLock::acquireDefault(process);
-    auto second = SingleInstanceLock::acquireDefault(process);
+    auto first = SingleInstanceLock::acquireDefault(folders);
+    auto second = SingleInstanceLock::acquireDefault(folders);
     const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(first && second);
     EXPECT_FALSE(first->holdsFile());

@@ -35,20 +35,29 @@ std::optional<std::string> valueOf(const std::string& entry, const std::string& 
 TEST(XdgAutostartLoginItemTest, FindsTheEntryUnderTheUsersConfigurationDirectory) {
     struct Case {
         ProcessInformation::Environment environment;
+        fs::path account;
         std::optional<fs::path> entry;
     };
     const std::vector<Case> cases = {
         {{{"XDG_CONFIG_HOME", "/x/config"}, {"HOME", "/home/u"}},
+         {},
          "/x/config/autostart/lumra.desktop"},
         {{{"XDG_CONFIG_HOME", "relative"}, {"HOME", "/home/u"}},
+         {},
          "/home/u/.config/autostart/lumra.desktop"},
-        {{{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}}, "/home/u/.config/autostart/lumra.desktop"},
-        {{{"HOME", "/home/u"}}, "/home/u/.config/autostart/lumra.desktop"},
-        {{{"HOME", ""}}, std::nullopt},
-        {{}, std::nullopt},
+        {{{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}},
+         {},
+         "/home/u/.config/autostart/lumra.desktop"},
+        {{{"HOME", "/home/u"}}, {}, "/home/u/.config/autostart/lumra.desktop"},
+        {{{"HOME", ""}}, "/account", "/account/.config/autostart/lumra.desktop"},
+        {{{"HOME", ""}}, {}, std::nullopt},
+        {{}, {}, std::nullopt},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(XdgAutostartLoginItem::entryFileFor(ProcessInformation(c.environment)), c.entry);
+    for (const auto& c : cases) {
+        const auto folders =
+            XdgFolders::of(ProcessInformation(c.environment), [&] { return c.account; });
+        EXPECT_EQ(XdgAutostartLoginItem::entryFileFor(folders), c.entry);
+    }
 }
 
 class XdgAutostartLoginItemFileTest : public ::testing::Test {
