@@ -3,6 +3,8 @@
 #include "systool/IcmpPing.h"
 
 #include "base/UniqueFd.h"
+#include "systool/PingClosingWait.h"
+#include "systool/RunDeadline.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -28,7 +30,9 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::microseconds;
 
 constexpr std::size_t kPayload = 56;
-constexpr auto kInterval = std::chrono::seconds(1);
+// Far beyond any run, and far inside the clock's range: counts and waits as
+// large as iputils takes would overflow it.
+constexpr std::chrono::seconds kFarBeyondAnyRun{1'000'000'000};
 
 // Lines show at once on a terminal. Into a pipe they go at exit in one
 // write: the reader collects the whole output anyway, and each write would
@@ -77,6 +81,17 @@ struct Statistics {
     long long maximum = 0;
     // Most echoes in flight when one was answered (iputils' "pipe").
     long pipe = 0;
+
+    void addTrip(long long us, bool duplicate) {
+        ++(duplicate ? duplicates : received);
+        if (received + duplicates == 1) {
+            minimum = maximum = us;
+        }
+        minimum = std::min(minimum, us);
+        maximum = std::max(maximum, us);
+        sum += us;
+        sumOfSquares += us * us;
+    }
 };
 
 std::string microsText(long long value) {
@@ -116,16 +131,206 @@ std::string statisticsText(const std::string& host, const Statistics& s,
     return out + "\n";
 }
 
-// COUNT x the wait plus the intervals between the echoes, saturated far
-// beyond any run (counts and waits as large as iputils takes would overflow).
-Clock::duration wholeWait(long count, microseconds wait) {
-    constexpr double longestSeconds = 1e9;
-    const double seconds =
-        static_cast<double>(count) * std::chrono::duration<double>(wait).count() +
-        static_cast<double>(count - 1) * std::chrono::duration<double>(kInterval).count();
-    return std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(std::min(seconds, longestSeconds)));
+std::array<std::uint8_t, sizeof(icmphdr) + kPayload> echoRequest(long sequence) {
+    std::array<std::uint8_t, sizeof(icmphdr) + kPayload> packet{};
+    auto* header = reinterpret_cast<icmphdr*>(packet.data());
+    header->type = ICMP_ECHO;
+    header->un.echo.sequence = htons(static_cast<std::uint16_t>(sequence));
+    for (std::size_t i = 16; i < kPayload; ++i) {
+        packet[sizeof(icmphdr) + i] = static_cast<std::uint8_t>(i);
+    }
+    return packet;
 }
+
+template <std::size_t N> msghdr messageInto(iovec& chunk, char (&control)[N]) {
+    msghdr message{};
+    message.msg_iov = &chunk;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = N;
+    return message;
+}
+
+// The reply's TTL from its control messages; -1 without one.
+int ttlOf(msghdr& message) {
+    int ttl = -1;
+    for (cmsghdr* part = CMSG_FIRSTHDR(&message); part != nullptr;
+         part = CMSG_NXTHDR(&message, part)) {
+        if (part->cmsg_level == IPPROTO_IP && part->cmsg_type == IP_TTL) {
+            std::memcpy(&ttl, CMSG_DATA(part), sizeof ttl);
+        }
+    }
+    return ttl;
+}
+
+std::string addressText(const in_addr& address) {
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address, text, sizeof text);
+    return text;
+}
+
+// As iputils does: a route to the host must exist before anything is sent.
+bool hasRoute(const sockaddr_in& target) {
+    UniqueFd probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    sockaddr_in port = target;
+    port.sin_port = htons(1025);
+    if (probe.get() < 0 ||
+        ::connect(probe.get(), reinterpret_cast<sockaddr*>(&port), sizeof port) != 0) {
+        std::fprintf(stderr, "ping: connect: %s\n", std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// The echoes of one run over the socket, and what came back for them.
+class EchoExchange {
+public:
+    EchoExchange(int socket, const sockaddr_in& target) : m_socket(socket), m_target(target) {}
+
+    // Sends `count` echoes a second apart and waits out the closing wait
+    // after the last. It ends sooner once the replies and errors account for
+    // every echo, as iputils does, or at endBy.
+    void run(long count, microseconds wait, std::optional<Clock::time_point> endBy) {
+        const Clock::time_point last = endBy.value_or(Clock::time_point::max());
+        send(1);
+        for (long next = 2; next <= count; ++next) {
+            if (!receiveUntil(std::min(m_start + (next - 1) * kEchoInterval, last), count) ||
+                Clock::now() >= last) {
+                return;
+            }
+            send(next);
+        }
+        const std::optional<std::chrono::milliseconds> left =
+            endBy ? std::optional(std::chrono::floor<std::chrono::milliseconds>(*endBy - m_start))
+                  : std::nullopt;
+        const microseconds closing = closingWait({count, longestRoundTrip(), wait, left});
+        receiveUntil(m_start + (count - 1) * kEchoInterval +
+                         std::min<microseconds>(closing, kFarBeyondAnyRun),
+                     count);
+    }
+
+    const Statistics& statistics() const { return m_stats; }
+
+    // From the first echo to the last thing that came or went.
+    std::chrono::milliseconds took() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(m_lastEvent - m_start +
+                                                                     microseconds(500));
+    }
+
+private:
+    std::optional<microseconds> longestRoundTrip() const {
+        return m_stats.received > 0 ? std::optional(microseconds(m_stats.maximum)) : std::nullopt;
+    }
+
+    void send(long sequence) {
+        auto packet = echoRequest(sequence);
+        m_lastEvent = Clock::now();
+        m_sentAt.push_back(m_lastEvent);
+        m_answered.push_back(false);
+        ++m_stats.transmitted;
+        if (::sendto(m_socket, packet.data(), packet.size(), 0,
+                     reinterpret_cast<const sockaddr*>(&m_target), sizeof m_target) < 0) {
+            ++m_stats.errors;
+            printLine(fmt::format("ping: sendmsg: {}\n", std::strerror(errno)));
+        }
+    }
+
+    // Reads what comes until `until`: true then, false as soon as the
+    // replies and errors account for every echo of `count`.
+    bool receiveUntil(Clock::time_point until, long count) {
+        while (m_stats.received + m_stats.errors < count) {
+            if (Clock::now() >= until) {
+                return true;
+            }
+            pollfd entry{m_socket, POLLIN, 0};
+            if (::poll(&entry, 1, pollTimeout(until)) > 0) {
+                if ((entry.revents & POLLERR) != 0) {
+                    while (readError()) {
+                    }
+                }
+                while (readReply()) {
+                }
+            }
+        }
+        return false;
+    }
+
+    // One datagram off the socket; false once none is left.
+    bool readReply() {
+        std::array<std::uint8_t, 4096> buffer{};
+        alignas(cmsghdr) char control[512] = {};
+        sockaddr_in from{};
+        iovec chunk{buffer.data(), buffer.size()};
+        msghdr message = messageInto(chunk, control);
+        message.msg_name = &from;
+        message.msg_namelen = sizeof from;
+        const ssize_t size = ::recvmsg(m_socket, &message, MSG_DONTWAIT);
+        if (size < static_cast<ssize_t>(sizeof(icmphdr))) {
+            return false;
+        }
+        const auto now = Clock::now();
+        const auto* header = reinterpret_cast<const icmphdr*>(buffer.data());
+        const long sequence = ntohs(header->un.echo.sequence);
+        if (header->type != ICMP_ECHOREPLY || sequence < 1 ||
+            sequence > static_cast<long>(m_sentAt.size())) {
+            return true;
+        }
+        const auto index = static_cast<std::size_t>(sequence - 1);
+        const auto trip = std::chrono::duration_cast<microseconds>(now - m_sentAt[index]);
+        const bool duplicate = m_answered[index];
+        m_answered[index] = true;
+        m_lastEvent = now;
+        m_stats.pipe = std::max(m_stats.pipe, m_stats.transmitted - sequence + 1);
+        m_stats.addTrip(trip.count(), duplicate);
+        printLine(fmt::format("{} bytes from {}: icmp_seq={} ttl={} time={} ms{}\n", size,
+                              addressText(from.sin_addr), sequence, ttlOf(message),
+                              roundTripText(trip), duplicate ? " (DUP!)" : ""));
+        return true;
+    }
+
+    // One error the kernel queued for an echo (an ICMP error about it);
+    // false once none is left.
+    bool readError() {
+        std::array<std::uint8_t, 512> buffer{};
+        alignas(cmsghdr) char control[512] = {};
+        iovec chunk{buffer.data(), buffer.size()};
+        msghdr message = messageInto(chunk, control);
+        if (::recvmsg(m_socket, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) {
+            return false;
+        }
+        const long sequence =
+            ntohs(reinterpret_cast<const icmphdr*>(buffer.data())->un.echo.sequence);
+        for (cmsghdr* part = CMSG_FIRSTHDR(&message); part != nullptr;
+             part = CMSG_NXTHDR(&message, part)) {
+            if (part->cmsg_level != IPPROTO_IP || part->cmsg_type != IP_RECVERR) {
+                continue;
+            }
+            sock_extended_err error{};
+            std::memcpy(&error, CMSG_DATA(part), sizeof error);
+            if (error.ee_origin != SO_EE_ORIGIN_ICMP) {
+                continue;
+            }
+            sockaddr_in offender{};
+            std::memcpy(&offender,
+                        SO_EE_OFFENDER(reinterpret_cast<sock_extended_err*>(CMSG_DATA(part))),
+                        sizeof offender);
+            ++m_stats.errors;
+            m_lastEvent = Clock::now();
+            m_stats.pipe = std::max(m_stats.pipe, m_stats.transmitted - sequence + 1);
+            printLine(fmt::format("From {} icmp_seq={} {}\n", addressText(offender.sin_addr),
+                                  sequence, unreachableText(error.ee_type, error.ee_code)));
+        }
+        return true;
+    }
+
+    int m_socket;
+    sockaddr_in m_target;
+    Statistics m_stats;
+    Clock::time_point m_start = Clock::now();
+    Clock::time_point m_lastEvent = m_start;
+    std::vector<Clock::time_point> m_sentAt;
+    std::vector<bool> m_answered;
+};
 
 } // namespace
 
@@ -153,17 +358,8 @@ std::optional<int> pingOverDatagramSocket(const IcmpPingRequest& request) {
     if (icmp.get() < 0) {
         return std::nullopt;
     }
-    {
-        // As iputils does: a route to the host must exist before anything
-        // is sent.
-        UniqueFd probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-        sockaddr_in port = target;
-        port.sin_port = htons(1025);
-        if (probe.get() < 0 ||
-            ::connect(probe.get(), reinterpret_cast<sockaddr*>(&port), sizeof port) != 0) {
-            std::fprintf(stderr, "ping: connect: %s\n", std::strerror(errno));
-            return 2;
-        }
+    if (!hasRoute(target)) {
+        return 2;
     }
     const int on = 1;
     ::setsockopt(icmp.get(), IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
@@ -171,179 +367,10 @@ std::optional<int> pingOverDatagramSocket(const IcmpPingRequest& request) {
 
     printLine(fmt::format("PING {} ({}) {}({}) bytes of data.\n", request.host, request.host,
                           kPayload, kPayload + 28));
-    Statistics stats;
-    const auto start = Clock::now();
-    auto lastEvent = start;
-    auto lastSend = start;
-    std::vector<Clock::time_point> sentAt;
-    std::vector<bool> answered;
-    const long count = std::max(request.count, 1L);
-
-    auto send = [&](long sequence) {
-        std::array<std::uint8_t, sizeof(icmphdr) + kPayload> packet{};
-        auto* header = reinterpret_cast<icmphdr*>(packet.data());
-        header->type = ICMP_ECHO;
-        header->un.echo.sequence = htons(static_cast<std::uint16_t>(sequence));
-        for (std::size_t i = 16; i < kPayload; ++i) {
-            packet[sizeof(icmphdr) + i] = static_cast<std::uint8_t>(i);
-        }
-        lastSend = lastEvent = Clock::now();
-        sentAt.push_back(lastSend);
-        answered.push_back(false);
-        ++stats.transmitted;
-        if (::sendto(icmp.get(), packet.data(), packet.size(), 0,
-                     reinterpret_cast<sockaddr*>(&target), sizeof target) < 0) {
-            ++stats.errors;
-            printLine(fmt::format("ping: sendmsg: {}\n", std::strerror(errno)));
-        }
-    };
-
-    auto receive = [&] {
-        std::array<std::uint8_t, 4096> buffer{};
-        alignas(cmsghdr) char control[512] = {};
-        sockaddr_in from{};
-        iovec chunk{buffer.data(), buffer.size()};
-        msghdr message{};
-        message.msg_name = &from;
-        message.msg_namelen = sizeof from;
-        message.msg_iov = &chunk;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ssize_t size = ::recvmsg(icmp.get(), &message, MSG_DONTWAIT);
-        if (size < static_cast<ssize_t>(sizeof(icmphdr))) {
-            return false;
-        }
-        const auto now = Clock::now();
-        const auto* header = reinterpret_cast<const icmphdr*>(buffer.data());
-        const long sequence = ntohs(header->un.echo.sequence);
-        if (header->type != ICMP_ECHOREPLY || sequence < 1 ||
-            sequence > static_cast<long>(sentAt.size())) {
-            return true;
-        }
-        int ttl = -1;
-        for (cmsghdr* part = CMSG_FIRSTHDR(&message); part != nullptr;
-             part = CMSG_NXTHDR(&message, part)) {
-            if (part->cmsg_level == IPPROTO_IP && part->cmsg_type == IP_TTL) {
-                std::memcpy(&ttl, CMSG_DATA(part), sizeof ttl);
-            }
-        }
-        lastEvent = now;
-        stats.pipe = std::max(stats.pipe, stats.transmitted - sequence + 1);
-        const auto trip = std::chrono::duration_cast<microseconds>(
-            now - sentAt[static_cast<std::size_t>(sequence - 1)]);
-        const bool duplicate = answered[static_cast<std::size_t>(sequence - 1)];
-        answered[static_cast<std::size_t>(sequence - 1)] = true;
-        const long long us = trip.count();
-        if (duplicate) {
-            ++stats.duplicates;
-        } else {
-            ++stats.received;
-        }
-        if (stats.received + stats.duplicates == 1) {
-            stats.minimum = stats.maximum = us;
-        }
-        stats.minimum = std::min(stats.minimum, us);
-        stats.maximum = std::max(stats.maximum, us);
-        stats.sum += us;
-        stats.sumOfSquares += us * us;
-        char address[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
-        printLine(fmt::format("{} bytes from {}: icmp_seq={} ttl={} time={} ms{}\n", size, address,
-                              sequence, ttl, roundTripText(trip), duplicate ? " (DUP!)" : ""));
-        return true;
-    };
-
-    auto receiveError = [&] {
-        std::array<std::uint8_t, 512> buffer{};
-        alignas(cmsghdr) char control[512] = {};
-        iovec chunk{buffer.data(), buffer.size()};
-        msghdr message{};
-        message.msg_iov = &chunk;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        if (::recvmsg(icmp.get(), &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) {
-            return false;
-        }
-        for (cmsghdr* part = CMSG_FIRSTHDR(&message); part != nullptr;
-             part = CMSG_NXTHDR(&message, part)) {
-            if (part->cmsg_level != IPPROTO_IP || part->cmsg_type != IP_RECVERR) {
-                continue;
-            }
-            sock_extended_err error{};
-            std::memcpy(&error, CMSG_DATA(part), sizeof error);
-            if (error.ee_origin != SO_EE_ORIGIN_ICMP) {
-                continue;
-            }
-            sockaddr_in offender{};
-            std::memcpy(&offender,
-                        SO_EE_OFFENDER(reinterpret_cast<sock_extended_err*>(CMSG_DATA(part))),
-                        sizeof offender);
-            const auto* sent = reinterpret_cast<const icmphdr*>(buffer.data());
-            char address[INET_ADDRSTRLEN] = {};
-            inet_ntop(AF_INET, &offender.sin_addr, address, sizeof address);
-            ++stats.errors;
-            lastEvent = Clock::now();
-            stats.pipe =
-                std::max(stats.pipe, stats.transmitted - ntohs(sent->un.echo.sequence) + 1L);
-            printLine(fmt::format("From {} icmp_seq={} {}\n", address,
-                                  ntohs(sent->un.echo.sequence),
-                                  unreachableText(error.ee_type, error.ee_code)));
-        }
-        return true;
-    };
-
-    // The closing wait is settled when the last echo goes, as iputils settles
-    // it: the -W wait when no reply has come by then, else two of the longest
-    // round trips but at least the interval. A reply counts only within it,
-    // so a late one cannot stretch it; and it never runs past the whole wait
-    // the command line gives (each echo's wait and the intervals between
-    // them), which the caller's time-out is built on, nor past the run's
-    // deadline.
-    const Clock::time_point end = std::min(start + wholeWait(count, request.wait),
-                                           request.endBy.value_or(Clock::time_point::max()));
-    Clock::time_point closing = end;
-    long next = 1;
-    while (true) {
-        if (next <= count && Clock::now() >= start + (next - 1) * kInterval) {
-            send(next++);
-            if (next > count) {
-                const Clock::duration wait =
-                    stats.received > 0
-                        ? std::max<Clock::duration>(2 * microseconds(stats.maximum), kInterval)
-                        : Clock::duration(request.wait);
-                closing = std::min(lastSend + wait, end);
-            }
-        }
-        if (stats.received + stats.errors >= count) {
-            break;
-        }
-        const Clock::time_point until =
-            next <= count ? std::min(start + (next - 1) * kInterval, end) : closing;
-        const auto now = Clock::now();
-        if (now >= until) {
-            if (next > count || now >= end) {
-                break;
-            }
-            continue;
-        }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now);
-        pollfd entry{icmp.get(), POLLIN, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
-        if (ready > 0) {
-            if ((entry.revents & POLLERR) != 0) {
-                while (receiveError()) {
-                }
-            }
-            while (receive()) {
-            }
-        }
-    }
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-        lastEvent - start + std::chrono::microseconds(500));
-    printLine(statisticsText(request.host, stats, took));
-    return stats.received > 0 ? 0 : 1;
+    EchoExchange exchange(icmp.get(), target);
+    exchange.run(std::max(request.count, 1L), request.wait, request.endBy);
+    printLine(statisticsText(request.host, exchange.statistics(), exchange.took()));
+    return exchange.statistics().received > 0 ? 0 : 1;
 }
 
 } // namespace lumra

@@ -1,11 +1,9 @@
 // ping over an ICMP datagram socket, where net.ipv4.ping_group_range lets
 // this user open one: the echoes are sent from this process, with iputils
-// ping's schedule (one a second), closing wait (settled as the last echo
-// goes: -W when no reply has come by then, else two of the longest round
-// trips but at least a second; a reply counts only within it) and output
-// (reply lines, summary, loss and rtt lines, exit codes 0, 1, 2). It ends
-// by COUNT x -W plus a second between echoes, whatever comes back, and by
-// the run's deadline when it has one.
+// ping's schedule (one a second) and output (reply lines, summary, loss and
+// rtt lines, exit codes 0, 1, 2), and the closing wait of PingClosingWait.h
+// after the last echo (a reply counts only within it). It ends by the run's
+// deadline when it has one, whatever comes back.
 #pragma once
 
 #include <chrono>

@@ -1,10 +1,18 @@
 // Translation of BSD ping command lines to iputils ones.
 #include "systool/PingCommand.h"
 
+#include "base/UniqueFd.h"
+#include "systool/PingClosingWait.h"
+#include "systool/RunDeadline.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace lumra {
@@ -52,13 +60,32 @@ std::string secondsText(long long milliseconds) {
     return text;
 }
 
-// The wait after the last echo, cut to what is left after the echoes.
-long long fittedWait(long long wait, long long echoes,
-                     std::optional<std::chrono::milliseconds> left) {
-    if (!left) {
-        return wait;
+// iputils' -W: the closing wait when no reply has come by the last echo.
+std::string noReplyWaitText(const PingCommandLine& line,
+                            std::optional<std::chrono::milliseconds> left) {
+    const auto wait = closingWait({line.echoes, std::nullopt, line.wait, left});
+    return secondsText(std::chrono::floor<std::chrono::milliseconds>(wait).count());
+}
+
+// The process forked to interrupt iputils: in a session of its own, so that
+// what is sent to iputils' process group (a terminal's ^C, a check that the
+// group is gone) neither reaches nor finds it, and holding none of the
+// output, which the runner reads to its end. It ends when iputils does.
+[[noreturn]] void interruptPingAfter(const UniqueFd& pingProcess, std::chrono::milliseconds after) {
+    ::setsid();
+    const UniqueFd nothing(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    for (int stream = 0; stream <= 2; ++stream) {
+        ::dup2(nothing.get(), stream);
     }
-    return std::clamp(left->count() - (echoes - 1) * 1000, 1LL, std::max(wait, 1LL));
+    const auto at = std::chrono::steady_clock::now() + after;
+    pollfd ended{pingProcess.get(), POLLIN, 0};
+    while (std::chrono::steady_clock::now() < at) {
+        if (::poll(&ended, 1, pollTimeout(at)) != 0) {
+            ::_exit(0);
+        }
+    }
+    ::syscall(SYS_pidfd_send_signal, pingProcess.get(), SIGINT, nullptr, 0);
+    ::_exit(0);
 }
 
 } // namespace
@@ -81,40 +108,60 @@ bool isAcceptableHost(std::string_view host) {
     });
 }
 
-std::optional<std::vector<std::string>>
-iputilsPingArguments(std::string_view tool, const std::vector<std::string>& arguments,
-                     std::optional<std::chrono::milliseconds> left) {
+std::optional<PingCommandLine> parsePingCommandLine(std::string_view tool,
+                                                    const std::vector<std::string>& arguments) {
     if (tool == "ping" && arguments.size() == 5 && arguments[0] == "-c" && arguments[2] == "-W") {
         const auto echoes = count(arguments[1]);
         const auto wait = decimal(arguments[3], kMaxWaitMilliseconds);
         if (!echoes || !wait || !isAcceptableHost(arguments[4])) {
             return std::nullopt;
         }
-        // BSD ping is IPv4 only; "--" keeps iputils from reading the host
-        // as an option whatever it looks like.
-        return std::vector<std::string>{"ping", "-4",
-                                        "-c",   fmt::format("{}", *echoes),
-                                        "-W",   secondsText(fittedWait(*wait, *echoes, left)),
-                                        "--",   arguments[4]};
+        return PingCommandLine{false, *echoes, std::chrono::milliseconds(*wait), arguments[4]};
     }
     if (tool == "ping6" && arguments.size() == 3 && arguments[0] == "-c") {
         const auto echoes = count(arguments[1]);
         if (!echoes || !isAcceptableHost(arguments[2])) {
             return std::nullopt;
         }
-        std::vector<std::string> argv{"ping", "-6", "-c", fmt::format("{}", *echoes)};
-        if (left) {
-            argv.push_back("-W");
-            argv.push_back(secondsText(fittedWait(kMaxWaitMilliseconds, *echoes, left)));
-        }
-        argv.push_back("--");
-        argv.push_back(arguments[2]);
-        return argv;
+        PingCommandLine line;
+        line.ipv6 = true;
+        line.echoes = *echoes;
+        line.host = arguments[2];
+        return line;
     }
     return std::nullopt;
 }
 
-int execIputilsPing(const std::vector<std::string>& arguments) {
+std::optional<std::vector<std::string>>
+iputilsPingArguments(std::string_view tool, const std::vector<std::string>& arguments,
+                     std::optional<std::chrono::milliseconds> left) {
+    const auto line = parsePingCommandLine(tool, arguments);
+    if (!line) {
+        return std::nullopt;
+    }
+    // BSD ping is IPv4 only.
+    std::vector<std::string> argv{"ping", line->ipv6 ? "-6" : "-4", "-c",
+                                  fmt::format("{}", line->echoes)};
+    if (!line->ipv6 || left) {
+        argv.push_back("-W");
+        argv.push_back(noReplyWaitText(*line, left));
+    }
+    // "--" keeps iputils from reading the host as an option whatever it
+    // looks like.
+    argv.push_back("--");
+    argv.push_back(line->host);
+    return argv;
+}
+
+int execIputilsPing(const std::vector<std::string>& arguments,
+                    std::optional<std::chrono::milliseconds> interruptAfter) {
+    if (interruptAfter) {
+        // Opened before the fork, it names this process through the exec.
+        const UniqueFd self(static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0)));
+        if (self && ::fork() == 0) {
+            interruptPingAfter(self, *interruptAfter);
+        }
+    }
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) {

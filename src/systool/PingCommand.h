@@ -22,12 +22,26 @@ std::optional<std::string> waitSecondsText(std::string_view milliseconds);
 // control characters, at most 1025 bytes.
 bool isAcceptableHost(std::string_view host);
 
+// One of the two accepted command lines of "ping" or "ping6".
+struct PingCommandLine {
+    bool ipv6 = false;
+    long long echoes = 1;
+    // -W; ping6's command line gives none: the longest iputils takes.
+    std::chrono::milliseconds wait{kMaxWaitMilliseconds};
+    std::string host;
+};
+
+// Absent for any other command line.
+std::optional<PingCommandLine> parsePingCommandLine(std::string_view tool,
+                                                    const std::vector<std::string>& arguments);
+
 // The iputils argument vector (argv[0] "ping") for one of the two accepted
 // command lines of "ping" or "ping6"; absent for anything else. With the
 // time left for the run, iputils' -W (the wait after the last echo when no
-// reply has come by then) is cut so that the echoes, a second apart, and
-// that wait fit in it: ping6's command line gives no wait of its own, and
-// iputils' default of ten seconds would outlast any run.
+// reply has come by then) is the closing wait for no reply (PingClosingWait.h),
+// so that the echoes, a second apart, and that wait fit in it: ping6's
+// command line gives no wait of its own, and iputils' default of ten seconds
+// would outlast any run.
 std::optional<std::vector<std::string>>
 iputilsPingArguments(std::string_view tool, const std::vector<std::string>& arguments,
                      std::optional<std::chrono::milliseconds> left = std::nullopt);
@@ -36,7 +50,10 @@ iputilsPingArguments(std::string_view tool, const std::vector<std::string>& argu
 inline constexpr const char* kIputilsPingPaths[] = {"/usr/bin/ping", "/bin/ping"};
 
 // Replaces the process with iputils ping; returns only when no path could be
-// executed, with the errno of the last attempt.
-int execIputilsPing(const std::vector<std::string>& arguments);
+// executed, with the errno of the last attempt. With interruptAfter, a
+// process forked from this one sends it SIGINT that long after, unless it has
+// ended by then.
+int execIputilsPing(const std::vector<std::string>& arguments,
+                    std::optional<std::chrono::milliseconds> interruptAfter = std::nullopt);
 
 } // namespace lumra

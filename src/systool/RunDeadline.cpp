@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <string_view>
 
@@ -50,6 +51,11 @@ std::optional<std::chrono::steady_clock::time_point> runDeadline() {
 milliseconds timeLeft(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::floor<milliseconds>(deadline - std::chrono::steady_clock::now());
     return std::max(left, milliseconds(0));
+}
+
+int pollTimeout(std::chrono::steady_clock::time_point until) {
+    const auto left = std::chrono::ceil<milliseconds>(until - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<milliseconds::rep>(left.count(), 0, INT_MAX));
 }
 
 } // namespace lumra

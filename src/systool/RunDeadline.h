@@ -23,4 +23,8 @@ std::optional<std::chrono::steady_clock::time_point> runDeadline();
 // What is left until deadline, in whole milliseconds, 0 once past.
 std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point deadline);
 
+// poll(2)'s time-out to wake at until: whole milliseconds rounded up, so as
+// not to wake before it, and at most what poll takes.
+int pollTimeout(std::chrono::steady_clock::time_point until);
+
 } // namespace lumra

@@ -10,6 +10,7 @@
 #include "systool/NetstatRoutes.h"
 #include "systool/NetstatTcp.h"
 #include "systool/NetworkConnectionList.h"
+#include "systool/PingClosingWait.h"
 #include "systool/PingCommand.h"
 #include "systool/RouteTable.h"
 #include "systool/RunDeadline.h"
@@ -62,25 +63,27 @@ std::vector<Route> readIpv6Routes() {
 }
 
 int runPing(const std::string& tool, const Arguments& arguments, const Deadline& deadline) {
-    if (!iputilsPingArguments(tool, arguments)) {
+    const auto line = parsePingCommandLine(tool, arguments);
+    if (!line) {
         return usage(tool);
     }
-    if (tool == "ping") {
-        // Arguments as accepted: "-c" COUNT "-W" MILLISECONDS HOST.
+    // -W 0 is the shortest wait on both paths, as iputils is handed it.
+    const auto wait = std::max(line->wait, std::chrono::milliseconds(1));
+    if (!line->ipv6) {
         IcmpPingRequest request;
-        request.host = arguments[4];
-        request.count = std::stol(arguments[1]);
-        request.wait = std::chrono::milliseconds(std::max(std::stoll(arguments[3]), 1LL));
+        request.host = line->host;
+        request.count = line->echoes;
+        request.wait = wait;
         request.endBy = deadline;
         if (const auto status = pingOverDatagramSocket(request)) {
             return *status;
         }
     }
-    const auto translated = iputilsPingArguments(
-        tool, arguments,
-        deadline ? std::optional<std::chrono::milliseconds>(timeLeft(*deadline)) : std::nullopt);
+    const auto left =
+        deadline ? std::optional<std::chrono::milliseconds>(timeLeft(*deadline)) : std::nullopt;
+    const auto translated = iputilsPingArguments(tool, arguments, left);
     std::fflush(nullptr);
-    const int error = execIputilsPing(*translated);
+    const int error = execIputilsPing(*translated, iputilsInterruptAfter(line->echoes, wait, left));
     fail(tool, fmt::format("cannot execute {}: {}", kIputilsPingPaths[0], std::strerror(error)));
     // ping's own status for an error other than a missing reply.
     return 2;

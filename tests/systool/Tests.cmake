@@ -15,6 +15,7 @@ lumra_add_test(systool_test
     NetstatRoutesTest.cpp
     NetstatTcpTest.cpp
     NetworkConnectionListTest.cpp
+    PingClosingWaitTest.cpp
     PingCommandTest.cpp
     TcpSocketDiagTest.cpp
     ToolInvocationTest.cpp

@@ -355,6 +355,30 @@ TEST_F(SlowRouterTest, TheDatagramPathEndsWithinTheWholeWaitOfItsCommandLine) {
     EXPECT_GE(measurement.latencyMilliseconds.value_or(0), 900);
 }
 
+// The same run on both paths. The first reply comes before the last echo,
+// so iputils would wait two of its round trips (1.8 s) after that echo, well
+// past the runner's time-out; told the same closing wait as lumra-systool's
+// own ping, it ends within it with the same reading instead of being killed
+// as total loss.
+TEST_F(SlowRouterTest, AReplyBeforeTheLastEchoReadsTheSameOnBothPingPaths) {
+    answerAfter("0.9", "2");
+    for (const std::string path : {"datagram", "iputils"}) {
+        choosePath(path);
+        const PingProbeMeasurement measurement = await(pingProbe.ping("10.213.0.1", 0.3));
+        std::printf("figure: round trip 0.9 s, -W 300, dropped {2}, %s path: didSucceed %d, loss "
+                    "%g %%, latency %s ms\n",
+                    path.c_str(), measurement.didSucceed, measurement.packetLossPercent,
+                    measurement.latencyMilliseconds
+                        ? std::to_string(*measurement.latencyMilliseconds).c_str()
+                        : "none");
+        EXPECT_TRUE(measurement.didSucceed) << path << ": killed at the runner's time-out";
+        EXPECT_EQ(measurement.packetLossPercent, 50.0) << path;
+        EXPECT_GE(measurement.latencyMilliseconds.value_or(0), 900) << path;
+    }
+    // Nothing that ended iputils' wait is left behind.
+    EXPECT_TRUE(loop.runUntil([] { return processesWith("10.213.0.1") == 0; }, 5s));
+}
+
 // However long its command line would wait, each ping ends by itself
 // within the time-out the runner gives it, with its summary, rather than
 // being killed: here a reply that comes after 3 s, a command line that would
