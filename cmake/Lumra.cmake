@@ -220,4 +220,7 @@ add_custom_target(check_silent_catches ALL
           ${PROJECT_SOURCE_DIR}/src
   COMMENT "Checking that every catch block passes its error on or logs it"
   VERBATIM)
+# The tests' XDG_RUNTIME_DIR. Qt takes only a folder of mode 0700 and else
+# makes one in /tmp that nothing removes.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/runtime)
+file(CHMOD ${CMAKE_BINARY_DIR}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)

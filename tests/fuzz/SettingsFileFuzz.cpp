@@ -3,29 +3,26 @@
 // file it refuses is set aside with its bytes.
 #include "platform/defaults/DefaultsStore.h"
 #include "tests/fuzz/FuzzTarget.h"
+#include "tests/support/TempDir.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // Memory-backed when /dev/shm exists, so each write's fsync costs nothing.
-const fs::path& workDirectory() {
-    static const fs::path directory = [] {
-        const fs::path root =
-            fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        const fs::path made = root / ("lumra-settings-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(made);
-        std::atexit([] { fs::remove_all(workDirectory()); });
-        return made;
-    }();
-    return directory;
+// The folder is removed by the destructor of the static that names it: a
+// clean-up given to atexit() while that static is being made would run
+// after the destructor, with the path gone.
+fs::path workDirectory() {
+    static const lumra::test::TempDir directory(fs::exists("/dev/shm") ? fs::path("/dev/shm")
+                                                                       : fs::temp_directory_path());
+    return directory.path();
 }
 
 std::string readAll(const fs::path& path) {
@@ -36,7 +33,7 @@ std::string readAll(const fs::path& path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const fs::path& directory = workDirectory();
+    const fs::path directory = workDirectory();
     for (const auto& entry : fs::directory_iterator(directory))
         fs::remove_all(entry.path());
     const fs::path file = directory / "defaults.json";

@@ -9,6 +9,8 @@ namespace lumra::test {
 class TempDir {
 public:
     TempDir();
+    // Made in parent instead of the system's temporary directory.
+    explicit TempDir(const std::filesystem::path& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

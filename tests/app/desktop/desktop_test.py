@@ -131,6 +131,15 @@ class Desktop:
     def __init__(self, tray):
         self.processes = []
         self.tmp = tempfile.mkdtemp(prefix="lumra-desktop-")
+        # The session's home, removed with the rest: what openbox, trayer,
+        # dunst and the application keep (openbox's log, the settings) stays
+        # out of the home the tests were started with.
+        home = os.path.join(self.tmp, "home")
+        os.makedirs(home)
+        os.environ.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                          XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                          XDG_STATE_HOME=os.path.join(home, ".local", "state"),
+                          XDG_CACHE_HOME=os.path.join(home, ".cache"))
         # Servers started at the same moment by parallel tests can race for
         # one display number and the loser exits at once: start it again.
         for _ in range(3):
@@ -224,12 +233,11 @@ def click(x, y, button=1):
 
 
 def app_env(desktop, extra_env=None):
-    """The environment the application runs in on this desktop."""
-    home = os.path.join(desktop.tmp, "home")
+    """The environment the application runs in on this desktop (its home is
+    the desktop's)."""
     runtime = os.path.join(desktop.tmp, "runtime")
-    os.makedirs(home, exist_ok=True)
     os.makedirs(runtime, mode=0o700, exist_ok=True)
-    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(home, ".config"), HOME=home, XDG_RUNTIME_DIR=runtime,
+    env = dict(os.environ, XDG_RUNTIME_DIR=runtime,
                LUMRA_UPDATE_API_URL="http://127.0.0.1:9/update",
                LUMRA_UPDATE_DOWNLOAD_BASE_URL="http://127.0.0.1:9/download/")
     env.pop("QT_QPA_PLATFORM", None)
