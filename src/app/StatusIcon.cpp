@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
@@ -16,22 +18,164 @@ namespace lumra {
 
 namespace {
 
-// The brand image; else the application's icon; else the "wifi" symbol;
-// else nothing (a blank canvas).
-QImage baseImage(const StatusIconStyle& style, double devicePixelRatio, double side) {
-    QImage brand =
-        assetImage(QStringLiteral("MenuBarBrandIcon"), QSizeF(side, side), devicePixelRatio);
-    if (!brand.isNull())
-        return brand;
+using G = StatusIconGeometry;
+
+// The brand image when it is not the brand's own glyph: the application's
+// icon, else the "wifi" symbol, else nothing (a blank canvas); side device
+// pixels.
+QImage fallbackBaseImage(const StatusIconStyle& style, int side) {
     const QIcon applicationIcon = QGuiApplication::windowIcon();
     if (!applicationIcon.isNull()) {
-        const int whole = static_cast<int>(std::lround(side));
-        QImage image = applicationIcon.pixmap(QSize(whole, whole), devicePixelRatio).toImage();
+        QImage image = applicationIcon.pixmap(QSize(side, side), 1.0).toImage();
         if (!image.isNull())
             return image;
     }
-    return symbolImage(qText(style.baseSymbolName), QSizeF(side, side), statusIconLabelColor(),
-                       devicePixelRatio);
+    return symbolImage(qText(style.baseSymbolName), QSizeF(side, side), statusIconLabelColor());
+}
+
+// The brand's Wi-Fi glyph (the MenuBarBrandIcon artwork) on the pixel grid:
+// the outline, halftone and light strokes laid one inside the other,
+// round-capped as the artwork's. The strokes follow the circles to a
+// hundredth of a pixel, not the stroker's default quarter, so the row the
+// top of an arc covers is covered whole.
+void drawBrandGlyph(QPainter& painter, const StatusIconPixels& pixels) {
+    const QPointF centre(pixels.glyphX, pixels.glyphY);
+    QPainterPath arcs;
+    for (int arc = 1; arc <= 3; ++arc) {
+        const double radius = arc * pixels.arcPitch;
+        const QRectF square(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
+        arcs.arcMoveTo(square, 90.0 - G::arcHalfSpanDegrees);
+        arcs.arcTo(square, 90.0 - G::arcHalfSpanDegrees, 2 * G::arcHalfSpanDegrees);
+    }
+    struct Band {
+        QColor color;
+        int width;
+    };
+    const Band bands[] = {{statusIconOutlineColor(), pixels.strokeWidth + 2 * pixels.outlineWidth},
+                          {statusIconHalftoneColor(), pixels.strokeWidth},
+                          {statusIconGlyphColor(), pixels.coreWidth}};
+    painter.setPen(Qt::NoPen);
+    for (const Band& band : bands) {
+        // Without halftone its band would only blend into the core's edge.
+        if (&band == &bands[1] && pixels.halftoneWidth == 0)
+            continue;
+        QPainterPathStroker stroker;
+        stroker.setWidth(band.width);
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setCurveThreshold(0.01);
+        painter.setBrush(band.color);
+        painter.drawPath(stroker.createStroke(arcs));
+        const double dot = (pixels.dotCoreDiameter + band.width - pixels.coreWidth) / 2.0;
+        painter.drawEllipse(centre, dot, dot);
+    }
+}
+
+// The positive whole number nearest value that is odd or even as parity
+// is.
+int withParity(double value, int parity) {
+    const int nearest = static_cast<int>(std::lround(value));
+    if (nearest < 1)
+        return 2 - parity;
+    if ((nearest - parity) % 2 == 0)
+        return nearest;
+    return value >= nearest || nearest == 1 ? nearest + 1 : nearest - 1;
+}
+
+// The pixels of a 45-degree stroke `thickness` pixels across each row,
+// through pixel `through` (down to the right when falling, else up), for
+// the columns first to last.
+void addDiagonal(QList<QRect>& rects, QPoint through, bool falling, int thickness, int first,
+                 int last) {
+    for (int x = first; x <= last; ++x) {
+        const int y = through.y() + (falling ? x - through.x() : through.x() - x);
+        rects.append(QRect(x - thickness / 2, y, thickness, 1));
+    }
+}
+
+// The badge symbols' glyphs, each on the pixel grid, in the symbols' view
+// box of 20 with the disc of radius 9.5 about its middle: bars a whole
+// number of pixels wide and tall, edges on pixel boundaries, centred bars
+// odd or even as the disc is; slanted strokes as 45-degree steps. Empty for
+// a symbol drawn as its artwork.
+QList<QRect> badgeGlyph(const std::string& symbol, const StatusIconPixels& pixels) {
+    const double unit = pixels.discDiameter / 19.0;
+    const int parity = pixels.discDiameter % 2;
+    const double centre = pixels.badgeCentre();
+    // The pixel boundary nearest offset from the view box's middle, and a
+    // length in whole pixels.
+    const auto edge = [&](double offset) {
+        return static_cast<int>(std::lround(centre + offset * unit));
+    };
+    const auto length = [&](double units) {
+        return std::max(1, static_cast<int>(std::lround(units * unit)));
+    };
+    QList<QRect> rects;
+    if (symbol == "pause.circle.fill") {
+        // Two bars 2.3 wide, 2.2 apart, 8.4 tall.
+        const int bar = length(2.3);
+        const int gap = withParity(2.2 * unit, parity);
+        const int height = withParity(8.4 * unit, parity);
+        const int left = static_cast<int>(centre - (2 * bar + gap) / 2.0);
+        const int top = static_cast<int>(centre - height / 2.0);
+        rects = {QRect(left, top, bar, height), QRect(left + bar + gap, top, bar, height)};
+    } else if (symbol == "exclamationmark.circle.fill") {
+        // A bar from 5.8 above the middle to 1.6 below, a dot 4.6 below.
+        const int width = withParity(2.2 * unit, parity);
+        const int left = static_cast<int>(centre - width / 2.0);
+        const int top = edge(-5.8), bottom = edge(1.6);
+        rects = {QRect(left, top, width, bottom - top),
+                 QRect(left, std::max(bottom + 1, edge(4.6 - 1.35)), width, width)};
+    } else if (symbol == "xmark.circle.fill") {
+        // Arms 2.2 wide from -3.25 to 3.25 along both diagonals (their
+        // square ends reaching 4.03 across), crossing at the middle: a
+        // pixel's centre when the disc is odd, else the corner above and
+        // left of pixel `middle`; odd steps either way keep them symmetric.
+        const int thickness = withParity(2.2 * std::sqrt(2.0) * unit, 1);
+        // Arms at least as long as they are thick, so they cross as an x.
+        const int reach =
+            std::max({2, thickness, length(3.25 + 1.1 / std::sqrt(2.0)) - thickness / 2});
+        const int middle = static_cast<int>(centre);
+        const int even = 1 - parity;
+        addDiagonal(rects, {middle, middle}, true, thickness, middle - reach,
+                    middle + reach - even);
+        addDiagonal(rects, {middle - even, middle}, false, thickness, middle - reach,
+                    middle + reach - even);
+    } else if (symbol == "checkmark.circle.fill") {
+        // A short arm down to the corner at (-1.3, 2.6) from 2.95 left of
+        // it, a long one up from it 5.55 right; 2.12 wide.
+        const int thickness = length(2.12 * std::sqrt(2.0));
+        const QPoint corner(static_cast<int>(std::floor(centre - 1.3 * unit)),
+                            static_cast<int>(std::floor(centre + 2.6 * unit)));
+        addDiagonal(rects, corner, true, thickness, corner.x() - length(2.95), corner.x());
+        addDiagonal(rects, corner, false, thickness, corner.x() + 1, corner.x() + length(5.55));
+    }
+    return rects;
+}
+
+// The badge in its dark ring, the glyph knocked out of the disc in the
+// ring's colour; a symbol without a grid-fitted glyph is drawn from its
+// artwork over the ring.
+void drawBadge(QPainter& painter, const StatusIconStyle& style, const QColor& color,
+               const StatusIconPixels& pixels) {
+    const QPointF centre(pixels.badgeCentre(), pixels.badgeCentre());
+    const double ring = pixels.ringDiameter() / 2.0;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(statusIconOutlineColor());
+    painter.drawEllipse(centre, ring, ring);
+    const QList<QRect> glyph = badgeGlyph(style.badgeSymbolName, pixels);
+    if (glyph.isEmpty()) {
+        const double side = pixels.discDiameter * 20.0 / 19.0;
+        const QImage symbol = symbolImage(qText(style.badgeSymbolName), QSizeF(side, side), color);
+        painter.drawImage(QRectF(centre - QPointF(side, side) / 2, QSizeF(side, side)), symbol);
+        return;
+    }
+    const double disc = pixels.discDiameter / 2.0;
+    painter.setBrush(color);
+    painter.drawEllipse(centre, disc, disc);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const QRect& rect : glyph)
+        painter.fillRect(rect, statusIconOutlineColor());
+    painter.setRenderHint(QPainter::Antialiasing);
 }
 
 } // namespace
@@ -45,35 +189,40 @@ QColor statusIconOutlineColor() {
     return QColor(24, 24, 26);
 }
 
-QImage composeStatusIcon(const StatusIconStyle& style, double devicePixelRatio, double side) {
-    using G = StatusIconGeometry;
-    // Design points to logical pixels, the design fitted into the canvas.
-    const double scale = side / G::canvasSide * G::fitScale;
-    const double badgeSide = G::badgeSide * scale;
-    const QColor badgeColor = style.tint ? statusColor(*style.tint) : statusIconLabelColor();
-    const QImage badge = symbolImage(qText(style.badgeSymbolName), QSizeF(badgeSide, badgeSide),
-                                     badgeColor, devicePixelRatio);
-    if (badge.isNull())
-        return {};
+QColor statusIconGlyphColor() {
+    return QColor(245, 245, 247);
+}
 
-    const int pixels = static_cast<int>(std::lround(side * devicePixelRatio));
-    QImage canvas(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    canvas.setDevicePixelRatio(devicePixelRatio);
+QColor statusIconHalftoneColor() {
+    return QColor(120, 120, 122);
+}
+
+QImage composeStatusIcon(const StatusIconStyle& style, double devicePixelRatio, double side) {
+    const QString badgeSymbol = qText(style.badgeSymbolName);
+    if (!hasSymbol(badgeSymbol))
+        return {};
+    const QColor badgeColor = style.tint ? statusColor(*style.tint) : statusIconLabelColor();
+    // Drawn in device pixels, where the grid lies.
+    const StatusIconPixels pixels =
+        statusIconPixels(static_cast<int>(std::lround(side * devicePixelRatio)));
+    QImage canvas(pixels.canvas, pixels.canvas, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double baseSide = G::canvasSide * scale;
-    const QImage base = baseImage(style, devicePixelRatio, baseSide);
-    if (!base.isNull())
-        painter.drawImage(QRectF(0, 0, baseSide, baseSide), base);
-    const QRectF badgeRect(G::badgeX * scale, G::badgeTopFromTop * scale, badgeSide, badgeSide);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(statusIconOutlineColor());
-    const double ring = G::ringRadius * scale;
-    painter.drawEllipse(badgeRect.center(), ring, ring);
-    painter.drawImage(badgeRect, badge);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The brand asset is there (as it is in every build): its glyph, drawn
+    // on the grid rather than its picture scaled.
+    if (!assetImage(QStringLiteral("MenuBarBrandIcon"), QSizeF(1, 1)).isNull()) {
+        drawBrandGlyph(painter, pixels);
+    } else {
+        const int baseSide = static_cast<int>(std::lround(pixels.canvas * G::fitScale));
+        const QImage base = fallbackBaseImage(style, baseSide);
+        if (!base.isNull())
+            painter.drawImage(QRect(0, 0, baseSide, baseSide), base);
+    }
+    drawBadge(painter, style, badgeColor, pixels);
     painter.end();
+    canvas.setDevicePixelRatio(devicePixelRatio);
     return canvas;
 }
 

@@ -1,9 +1,10 @@
 // The status item's image: the brand image with the health badge in its
-// lower-right corner, designed on 18 x 18 points and drawn for the size and
-// device pixel ratio the tray asks for, in its own colours (never
-// recoloured by the tray). The brand's Wi-Fi glyph is light inside a dark outline and
-// the badge sits on a dark ring that also fills its glyph, so both read on
-// light and dark panels alike. Main thread.
+// lower-right corner, designed on 18 x 18 points and drawn on the device
+// pixel grid of the size and ratio the tray asks for, in its own colours
+// (never recoloured by the tray). The brand's Wi-Fi glyph is light inside
+// halftone inside a dark outline and the badge sits on a dark ring that
+// also fills its glyph, so both read on light and dark panels alike. Main
+// thread.
 #pragma once
 
 #include "app/StatusIconStyle.h"
@@ -18,11 +19,18 @@ namespace lumra {
 // The colour a badge takes without a tint: the label colour of the dark
 // panels trays sit on (light, opaque).
 QColor statusIconLabelColor();
-// The ring around the badge and the colour of its glyph (dark, opaque).
+// The ring around the badge and the colour of its glyph, and the outline of
+// the Wi-Fi glyph (dark, opaque).
 QColor statusIconOutlineColor();
+// The Wi-Fi glyph's core (light) and the halftone between it and the
+// outline: the grey as far in contrast from the one as from the other, so
+// it reads on dark and light panels alike.
+QColor statusIconGlyphColor();
+QColor statusIconHalftoneColor();
 
-// The composed image, side x side logical pixels (the design scaled) at
-// devicePixelRatio; a null image when the badge symbol does not exist.
+// The composed image, side x side logical pixels at devicePixelRatio (the
+// design laid on that many device pixels, statusIconPixels); a null image
+// when the badge symbol does not exist.
 QImage composeStatusIcon(const StatusIconStyle& style, double devicePixelRatio = 1.0,
                          double side = StatusIconGeometry::canvasSide);
 

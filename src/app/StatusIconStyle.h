@@ -28,8 +28,8 @@ std::string statusAccessibilityText(HealthState state);
 // The icon's design, in points of an 18-point canvas, measured from the
 // bottom-left corner (y up): the badge is 0.56 of the canvas and reaches 0.8
 // past the right and bottom edges, its dark ring further. The tray draws
-// nothing past the canvas, so the whole design is drawn scaled by fitScale:
-// the ring touches the right and bottom edges, wholly inside.
+// nothing past the canvas, so the whole design is fitted by fitScale: the
+// ring touches the right and bottom edges, wholly inside.
 struct StatusIconGeometry {
     static constexpr double canvasSide = 18.0;
     static constexpr double badgeX = 8.72;
@@ -48,6 +48,46 @@ struct StatusIconGeometry {
     // How far the ring reaches right and down from the top-left corner.
     static constexpr double designExtent = badgeX + badgeSide / 2 + ringRadius;
     static constexpr double fitScale = canvasSide / designExtent;
+    // The brand's Wi-Fi glyph (y down): three arcs about (9, 14), radii 3.5,
+    // 7 and 10.5, 44 degrees either side of straight up, and a dot; each
+    // stroke light, 1.6 wide, in a dark outline 1 wide.
+    static constexpr double glyphX = 9.0;
+    static constexpr double glyphY = 14.0;
+    static constexpr double arcPitch = 3.5;
+    static constexpr double arcHalfSpanDegrees = 44.0;
+    static constexpr double dotOutlineDiameter = 4.6;
 };
+
+// The design drawn on a square of `canvas` device pixels: fitted as above,
+// then every stroke, band, ring and bar a whole number of pixels with its
+// straight edges on pixel boundaries, instead of the design scaled by a
+// fraction that puts edges between pixels and blurs them. Each stroke of
+// the glyph is a light core between halftone bands in a dark outline: the
+// core reads on dark panels, the outline on light ones and the halftone,
+// about as much of the stroke as the other two, on both.
+struct StatusIconPixels {
+    int canvas = 0;
+    // The glyph: arcs of radii arcPitch, 2 arcPitch and 3 arcPitch about
+    // (glyphX, glyphY) and a dot there. A stroke is coreWidth light pixels
+    // with halftoneWidth on either side (strokeWidth in all), in
+    // outlineWidth dark; neighbouring arcs share the dark between them.
+    double glyphX = 0;
+    double glyphY = 0;
+    int arcPitch = 0;
+    int coreWidth = 0;
+    int halftoneWidth = 0;
+    int outlineWidth = 0;
+    int strokeWidth = 0;
+    // The dot's light core; its bands and outline as the arcs'.
+    int dotCoreDiameter = 0;
+    // The badge: a disc in a dark ring, the ring's square ending at the
+    // canvas's right and bottom edges.
+    int ringWidth = 0;
+    int discDiameter = 0;
+    int ringDiameter() const { return discDiameter + 2 * ringWidth; }
+    double badgeCentre() const { return canvas - ringDiameter() / 2.0; }
+};
+
+StatusIconPixels statusIconPixels(int canvas);
 
 } // namespace lumra

@@ -267,9 +267,10 @@ TEST(StatusIconTest, TheBadgeLiesWhollyInsideTheCanvasAtEverySize) {
     const QPointF centre(G::badgeX + G::badgeSide / 2, G::badgeTopFromTop + G::badgeSide / 2);
     EXPECT_NEAR((centre.x() + G::ringRadius) * G::fitScale, G::canvasSide, 1e-9);
     EXPECT_NEAR((centre.y() + G::ringRadius) * G::fitScale, G::canvasSide, 1e-9);
-    // At every size a tray may ask for, at 1 x and 2 x: the ring's outline
-    // all round the disc is on the canvas, in the outline colour where it is
-    // two pixels wide or more (thinner, its edges blend).
+    // At every size a tray may ask for, at 1 x and 2 x: the ring as laid on
+    // the pixel grid is within a pixel of the fitted design, and its
+    // outline all round the disc is on the canvas, in the outline colour
+    // where it is two pixels wide or more (thinner, its edges blend).
     const QColor outline = statusIconOutlineColor();
     for (const double ratio : {1.0, 2.0}) {
         for (int side = 16; side <= 64; ++side) {
@@ -277,20 +278,24 @@ TEST(StatusIconTest, TheBadgeLiesWhollyInsideTheCanvasAtEverySize) {
                 composeStatusIcon(statusIconStyle(HealthState::disconnected, true), ratio, side)
                     .convertToFormat(QImage::Format_ARGB32);
             ASSERT_EQ(icon.width(), std::lround(side * ratio));
+            const StatusIconPixels pixels = statusIconPixels(icon.width());
             const double scale = side * ratio / G::canvasSide * G::fitScale;
+            EXPECT_NEAR(pixels.badgeCentre(), centre.x() * scale, 1.0) << side << " at " << ratio;
+            EXPECT_NEAR(pixels.ringDiameter() / 2.0, G::ringRadius * scale, 1.0)
+                << side << " at " << ratio;
+            const QPointF onGrid(pixels.badgeCentre(), pixels.badgeCentre());
             int cut = 0, pale = 0;
             for (int degrees = 0; degrees < 360; degrees += 10) {
                 const double angle = degrees * M_PI / 180.0;
-                const QPointF point = (centre + QPointF(std::cos(angle), std::sin(angle)) *
-                                                    (G::badgeDiscRadius + G::outlineWidth / 2)) *
-                                      scale;
+                const QPointF point = onGrid + QPointF(std::cos(angle), std::sin(angle)) *
+                                                   (pixels.discDiameter + pixels.ringWidth) / 2.0;
                 const int x = static_cast<int>(point.x()), y = static_cast<int>(point.y());
                 if (x < 0 || y < 0 || x >= icon.width() || y >= icon.height()) {
                     ++cut;
                     continue;
                 }
                 const QColor pixel = icon.pixelColor(x, y);
-                const bool wide = G::outlineWidth * scale >= 2.0;
+                const bool wide = pixels.ringWidth >= 2;
                 if (wide && (pixel.alpha() < 200 || std::abs(pixel.red() - outline.red()) > 60))
                     ++pale;
             }
@@ -311,6 +316,250 @@ TEST(StatusIconTest, TheBadgeLiesWhollyInsideTheCanvasAtEverySize) {
         }
     }
     EXPECT_TRUE(composeStatusIcon(StatusIconStyle{"no.such.badge", std::nullopt, "wifi"}).isNull());
+}
+
+// The dark and the light tray panel the glyph is measured on.
+const QColor darkPanel(0x1F, 0x1F, 0x1F), lightPanel(0xEF, 0xEF, 0xEF);
+
+// Whether a device pixel of an icon drawn on canvas pixels lies on the
+// badge or its ring (the design's, fitted), or within two pixels of it (as
+// laid on the pixel grid the ring moves by up to a pixel).
+bool onBadge(int canvas, int x, int y) {
+    const double scale = canvas / G::designExtent;
+    const double centre = (G::badgeX + G::badgeSide / 2) * scale;
+    return QLineF(QPointF(x + 0.5, y + 0.5), QPointF(centre, centre)).length() <
+           G::ringRadius * scale + 2;
+}
+
+// The icon composed at that size and ratio on a panel, in device pixels.
+QImage shownOn(const StatusIconStyle& style, double side, double ratio, const QColor& panel) {
+    QImage icon = composeStatusIcon(style, ratio, side);
+    icon.setDevicePixelRatio(1.0);
+    return onPanel(icon, panel);
+}
+
+// The median contrast against the panel of the pixels off the badge and its
+// ring that differ from the panel (more than 1.05:1): how much of what the
+// glyph puts on the panel reads there.
+double medianGlyphContrast(const QImage& shown, const QColor& panel) {
+    std::vector<double> contrasts;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (onBadge(shown.width(), x, y))
+                continue;
+            const double contrast = contrastRatio(rgba(shown.pixelColor(x, y)), rgba(panel));
+            if (contrast > 1.05)
+                contrasts.push_back(contrast);
+        }
+    }
+    if (contrasts.empty())
+        return 1.0;
+    std::sort(contrasts.begin(), contrasts.end());
+    const std::size_t middle = contrasts.size() / 2;
+    return contrasts.size() % 2 != 0 ? contrasts[middle]
+                                     : (contrasts[middle - 1] + contrasts[middle]) / 2;
+}
+
+// Which of the colours a pixel is (within a few rounding steps), or -1 for
+// a blend of them.
+int toneOf(const QColor& pixel, const std::vector<QColor>& tones) {
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        const QColor& tone = tones[i];
+        if (std::abs(pixel.red() - tone.red()) <= 12 &&
+            std::abs(pixel.green() - tone.green()) <= 12 &&
+            std::abs(pixel.blue() - tone.blue()) <= 12 &&
+            std::abs(pixel.alpha() - tone.alpha()) <= 12)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The glyph's own colours, on a panel (or transparent).
+std::vector<QColor> glyphTones(const QColor& panel) {
+    return {panel, statusIconOutlineColor(), statusIconHalftoneColor(), statusIconGlyphColor()};
+}
+
+// Off the badge, along every row and column, of the edges between two of
+// the glyph's tones on a panel, the share that are soft: a ramp of two
+// blended pixels, as a stroke edge between pixels smeared by a fractional
+// scale gives, where a sharp one has none or one (longer runs follow an
+// edge along its length).
+double softEdgeShare(const QImage& shown, const QColor& panel) {
+    const std::vector<QColor> tones = glyphTones(panel);
+    int soft = 0, sharp = 0;
+    for (const bool rows : {true, false}) {
+        for (int line = 0; line < shown.width(); ++line) {
+            int lastTone = -1, lastAt = -1;
+            for (int along = 0; along < shown.width(); ++along) {
+                const int x = rows ? along : line, y = rows ? line : along;
+                if (onBadge(shown.width(), x, y)) {
+                    lastTone = -1;
+                    continue;
+                }
+                const int tone = toneOf(shown.pixelColor(x, y), tones);
+                if (tone < 0)
+                    continue;
+                const int ramp = along - lastAt - 1;
+                if (lastTone >= 0 && tone != lastTone && ramp <= 2)
+                    ++(ramp == 2 ? soft : sharp);
+                lastTone = tone;
+                lastAt = along;
+            }
+        }
+    }
+    return soft + sharp > 0 ? static_cast<double>(soft) / (soft + sharp) : 0.0;
+}
+
+// The pixels on the glyph's vertical through its middle (the middle of the
+// top row it reaches), down to the badge, that blend two colours: none when
+// the tops of the arcs lie on whole pixel rows.
+int blendsAcrossArcTops(const QImage& icon) {
+    const std::vector<QColor> tones = glyphTones(Qt::transparent);
+    std::vector<int> columns;
+    for (int y = 0; y < icon.height() && columns.empty(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (icon.pixelColor(x, y).alpha() > 0)
+                columns.push_back(x);
+    if (columns.empty())
+        return 0;
+    // Both middle columns when the glyph's middle is a pixel boundary.
+    const int first = columns.front(), last = columns.back();
+    int blends = 0;
+    for (int x = (first + last) / 2; x <= (first + last + 1) / 2; ++x)
+        for (int y = 0; y < icon.height() && !onBadge(icon.width(), x, y); ++y)
+            blends += toneOf(icon.pixelColor(x, y), tones) < 0 ? 1 : 0;
+    return blends;
+}
+
+// The pixels well inside the badge's disc that are neither the disc's
+// colour nor its glyph's: none when the glyph's bars and steps are whole
+// pixels.
+int blendsInsideDisc(const QImage& icon, const QColor& disc) {
+    const double scale = icon.width() / G::designExtent;
+    const double centre = (G::badgeX + G::badgeSide / 2) * scale;
+    const std::vector<QColor> tones{disc, statusIconOutlineColor()};
+    int blends = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (QLineF(QPointF(x + 0.5, y + 0.5), QPointF(centre, centre)).length() <
+                    G::badgeDiscRadius * scale - 1.5 &&
+                toneOf(icon.pixelColor(x, y), tones) < 0)
+                ++blends;
+    return blends;
+}
+
+// At every size a tray asks for, at 1 x and 2 x, and in the taller cells of
+// a panel (the square drawn centred): the tops of the glyph's arcs lie on
+// whole pixel rows, every badge's glyph on whole pixels, and the ring ends
+// whole at the canvas's right and bottom edges.
+TEST(StatusIconTest, TheIconLandsOnWholeDevicePixelsAtEverySize) {
+    struct Row {
+        QSize cell;
+        double ratio;
+    };
+    std::vector<Row> rows{{{22, 26}, 1.0}, {{22, 27}, 2.0}};
+    for (const double ratio : {1.0, 2.0})
+        for (const int side : {16, 22, 24, 32, 44, 48, 64})
+            rows.push_back({{side, side}, ratio});
+    for (const Row& row : rows) {
+        const std::string what = std::to_string(row.cell.width()) + "x" +
+                                 std::to_string(row.cell.height()) + " at " +
+                                 std::to_string(static_cast<int>(row.ratio)) + " x";
+        const int side = std::min(row.cell.width(), row.cell.height());
+        const int canvas = static_cast<int>(std::lround(side * row.ratio));
+        // The square as the tray paints it into its cell.
+        QtStatusItem item;
+        item.setIcon(statusIconStyle(HealthState::good, true));
+        QImage cell(row.cell * row.ratio, QImage::Format_ARGB32_Premultiplied);
+        cell.setDevicePixelRatio(row.ratio);
+        cell.fill(Qt::transparent);
+        QPainter painter(&cell);
+        item.icon().paint(&painter, QRect(QPoint(0, 0), row.cell));
+        painter.end();
+        const int top = static_cast<int>((row.cell.height() - side) / 2 * row.ratio);
+        const QImage icon = cell.copy(QRect(QPoint(0, top), QSize(canvas, canvas)))
+                                .convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(blendsAcrossArcTops(icon), 0) << what;
+
+        // The ring's outermost pixels, right and bottom, are its own.
+        const int middle =
+            static_cast<int>((G::badgeX + G::badgeSide / 2) * canvas / G::designExtent);
+        for (const QColor& edge :
+             {icon.pixelColor(canvas - 1, middle), icon.pixelColor(middle, canvas - 1)}) {
+            EXPECT_GE(edge.alpha(), 200) << what;
+            EXPECT_LE(edge.lightness(), 40) << what;
+        }
+
+        for (HealthState state : {HealthState::good, HealthState::warning, HealthState::poor,
+                                  HealthState::disconnected}) {
+            const QImage badge = composeStatusIcon(statusIconStyle(state, false), row.ratio, side)
+                                     .convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(blendsInsideDisc(badge, statusIconLabelColor()), 0)
+                << what << ", " << rawValue(state) << " badge";
+        }
+        std::printf("%-12s soft edges: %.2f on %s, %.2f on %s\n", what.c_str(),
+                    softEdgeShare(shownOn(statusIconStyle(HealthState::good, true), side, row.ratio,
+                                          darkPanel),
+                                  darkPanel),
+                    qPrintable(darkPanel.name()),
+                    softEdgeShare(shownOn(statusIconStyle(HealthState::good, true), side, row.ratio,
+                                          lightPanel),
+                                  lightPanel),
+                    qPrintable(lightPanel.name()));
+    }
+}
+
+// On a dark and a light panel, at 22 pixels and at 44 (22 at 2 x, and 44
+// at 1 x): most of what the glyph puts on the panel reads at least 3:1 (the
+// median of its pixels' contrast, where the strongest pixel across each
+// stroke reads even when the stroke is smeared), and few of its edges are
+// soft. The icons are saved, enlarged pixel for pixel and as shown, in
+// every state.
+TEST(StatusIconTest, MostOfTheGlyphReadsAndItsEdgesAreSharpOnADarkAndALightPanel) {
+    struct Row {
+        double side;
+        double ratio;
+    };
+    const std::vector<Row> rows{{22, 1.0}, {22, 2.0}, {44, 1.0}};
+    for (const Row& row : rows) {
+        for (const QColor& panel : {darkPanel, lightPanel}) {
+            const QImage shown =
+                shownOn(statusIconStyle(HealthState::good, true), row.side, row.ratio, panel);
+            const double median = medianGlyphContrast(shown, panel);
+            const double soft = softEdgeShare(shown, panel);
+            std::printf("%2.0f px at %.0f x on %s: median %.2f:1, soft edges %.2f\n", row.side,
+                        row.ratio, qPrintable(panel.name()), median, soft);
+            EXPECT_GE(median, 3.0)
+                << row.side << " px at " << row.ratio << " x on " << qPrintable(panel.name());
+            EXPECT_LE(soft, 0.25) << row.side << " px at " << row.ratio << " x on "
+                                  << qPrintable(panel.name());
+        }
+    }
+    // Every state at 22 pixels and at 44 (the same pixels as 22 at 2 x).
+    constexpr int zoomed = 132;
+    for (const int pixels : {22, 44}) {
+        QImage sheet(QSize(4 * (zoomed + pixels + 12), 2 * (zoomed + 8)), QImage::Format_ARGB32);
+        sheet.fill(Qt::white);
+        QPainter sheetPainter(&sheet);
+        int column = 0;
+        for (HealthState state : {HealthState::good, HealthState::warning, HealthState::poor,
+                                  HealthState::disconnected}) {
+            int sheetRow = 0;
+            for (const QColor& panel : {darkPanel, lightPanel}) {
+                const QImage shown = shownOn(statusIconStyle(state, true), pixels, 1.0, panel);
+                const QPoint at(column * (zoomed + pixels + 12), sheetRow * (zoomed + 8));
+                sheetPainter.drawImage(at, shown.scaled(shown.size() * (zoomed / pixels)));
+                sheetPainter.drawImage(at + QPoint(zoomed + 4, 0), shown);
+                ++sheetRow;
+            }
+            ++column;
+        }
+        sheetPainter.end();
+        QLabel label;
+        label.setPixmap(QPixmap::fromImage(sheet));
+        label.resize(sheet.size());
+        test::saveScreen(&label, QStringLiteral("tray-icon-%1-px-on-panels").arg(pixels));
+    }
 }
 
 // The icon as the tray paints it into its rectangle (the XEmbed host) and

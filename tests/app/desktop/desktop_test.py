@@ -73,8 +73,9 @@ reach nothing but 127.0.0.1 and the X server's abstract socket is private. Scena
   notray  no tray at start, dunst running: one line on standard error and
           one notification say what is missing; trayer started later
           shows the icon.
-  panels  trayer tinted light (#F0F0F0), then dark (#202020): the icon
-          docks in each and its Wi-Fi glyph stands out at least 3:1.
+  panels  trayer tinted light (#F0F0F0), then dark (#202020), at 100 % and
+          at 200 %: the icon docks in each, its Wi-Fi glyph stands out at
+          least 3:1 across each stroke, and its median pixel reads 3:1 too.
   hangup  a default route into a link that drops every packet (the tools
           wait out their time-outs): SIGHUP while a tool runs ends the
           application with 0 and no tool child is left 0.5 s later.
@@ -1127,34 +1128,65 @@ def glyph_contrast(pixel, icon, panel):
     return weakest
 
 
+def icon_median_contrast(pixel, icon, panel):
+    """The median contrast against the panel of the icon's pixels that differ
+    from it (more than 1.05:1), off the badge and its ring (a circle of
+    radius 5.988 about 13.76,13.76 of the design's 19.748 points, two pixels
+    wider: on the pixel grid the ring moves by up to one), in the square the
+    icon is drawn in: how much of what the glyph puts on the panel reads
+    there, where the strongest pixel across a stroke reads even when the
+    stroke is smeared."""
+    import math
+    side = min(icon["width"], icon["height"])
+    left = icon["x"] + (icon["width"] - side) // 2
+    top = icon["y"] + (icon["height"] - side) // 2
+    scale = side / (13.76 + 4.788 + 1.2)
+    centre, reach = 13.76 * scale, (4.788 + 1.2) * scale + 2
+    measured = sorted(c for c in (contrast(pixel(left + x, top + y), panel) for y in range(side) for x in range(side)
+                                  if math.hypot(x + 0.5 - centre, y + 0.5 - centre) >= reach) if c > 1.05)
+    if not measured:
+        return 1.0
+    middle = len(measured) // 2
+    return measured[middle] if len(measured) % 2 else (measured[middle - 1] + measured[middle]) / 2
+
+
 def scenario_panels(desktop):
-    # trayer tinted light, then dark: the icon docks in each, and its Wi-Fi
-    # glyph stands out at least 3:1 from the panel.
-    app = None
-    for tint, name in ((0xF0F0F0, "light"), (0x202020, "dark")):
-        tray = desktop.start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
-                              "--height", "28", "--transparent", "true", "--alpha", "0", "--tint", hex(tint)])
-        if app is None:
-            app = start_app(desktop)
-        icon = wait_for(lambda: next((w for w in windows_of(app.pid) if w["mapped"] and w["width"] < 40), None), 10,
-                        f"the tray icon on the {name} panel")
-        time.sleep(1)
-        icon = next(w for w in windows_of(app.pid) if w["id"] == icon["id"])
-        pixel = root_pixels(desktop, f"desktop-tray-{name}")
-        panel = pixel(icon["x"] - 4, icon["y"] + icon["height"] // 2)
-        expected = ((tint >> 16) & 255, (tint >> 8) & 255, tint & 255)
-        if max(abs(a - b) for a, b in zip(panel, expected)) > 8:
-            fail(f"the {name} panel is {panel}, not the tint {expected}")
-        measured = glyph_contrast(pixel, icon, panel)
-        print(f"{name} panel {panel}: icon {icon['width']}x{icon['height']}, glyph {measured:.2f}:1")
-        if measured < 3.0:
-            fail(f"the glyph reads {measured:.2f}:1 on the {name} panel {panel}")
-        tray.terminate()
-        tray.wait()
-        wait_for(lambda: not any(w["mapped"] and w["width"] < 40 for w in windows_of(app.pid)), 10,
-                 "the icon to leave the closed tray")
-    app.send_signal(signal.SIGTERM)
-    expect_clean_exit(app, known_pids(desktop))
+    # trayer tinted light, then dark, at 100 % and at 200 %: the icon docks
+    # in each, its Wi-Fi glyph stands out at least 3:1 from the panel across
+    # each stroke, and most of what it puts on the panel (the median pixel)
+    # reads at least 3:1 too.
+    for scale in (1, 2):
+        app = None
+        tag = "" if scale == 1 else f"-at-{scale * 100}"
+        for tint, name in ((0xF0F0F0, "light"), (0x202020, "dark")):
+            tray = desktop.start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
+                                  str(120 * scale), "--height", str(28 * scale), "--transparent", "true", "--alpha",
+                                  "0", "--tint", hex(tint)])
+            if app is None:
+                app = start_app(desktop, {"QT_SCALE_FACTOR": str(scale)} if scale != 1 else None)
+            icon = wait_for(lambda: next((w for w in windows_of(app.pid) if w["mapped"] and w["width"] < 40 * scale),
+                                         None), 10, f"the tray icon on the {name} panel")
+            time.sleep(1)
+            icon = next(w for w in windows_of(app.pid) if w["id"] == icon["id"])
+            pixel = root_pixels(desktop, f"desktop-tray-{name}{tag}")
+            panel = pixel(icon["x"] - 4, icon["y"] + icon["height"] // 2)
+            expected = ((tint >> 16) & 255, (tint >> 8) & 255, tint & 255)
+            if max(abs(a - b) for a, b in zip(panel, expected)) > 8:
+                fail(f"the {name} panel is {panel}, not the tint {expected}")
+            measured = glyph_contrast(pixel, icon, panel)
+            median = icon_median_contrast(pixel, icon, panel)
+            print(f"{name} panel {panel} at {scale * 100} %: icon {icon['width']}x{icon['height']}, "
+                  f"glyph {measured:.2f}:1, median {median:.2f}:1")
+            if measured < 3.0:
+                fail(f"the glyph reads {measured:.2f}:1 on the {name} panel {panel}")
+            if median < 3.0:
+                fail(f"the glyph's median pixel reads {median:.2f}:1 on the {name} panel {panel} at {scale * 100} %")
+            tray.terminate()
+            tray.wait()
+            wait_for(lambda: not any(w["mapped"] and w["width"] < 40 * scale for w in windows_of(app.pid)), 10,
+                     "the icon to leave the closed tray")
+        app.send_signal(signal.SIGTERM)
+        expect_clean_exit(app, known_pids(desktop))
 
 
 def scenario_notray(desktop):
