@@ -495,8 +495,9 @@ TEST_F(SlowRouterTest, AReplyWithinTheWaitCountsOnBothPingPaths) {
             const Poll poll = routerPoll();
             const EchoRun run = loggedRun(4, 2);
             ASSERT_EQ(run.came.size(), 2u);
-            // The tool settles its wait as the last echo goes, which is
-            // before it came; it ends by the run's own deadline at the latest.
+            // The wait ends 1.5 s after the last echo went, which is before
+            // it came here, or sooner at the run's deadline, which counts
+            // from after the poll started.
             const double lastCame = run.came.at(2);
             const double from =
                 std::min(lastCame + wait, poll.started + kPingTimeOut - kExitMargin);
@@ -510,7 +511,8 @@ TEST_F(SlowRouterTest, AReplyWithinTheWaitCountsOnBothPingPaths) {
 // command line gives in all (three waits of 0.3 s and the two intervals),
 // on which the runner's time-out is built: lumra-systool's ping ends by
 // then, so the reply that came is read rather than killed with it. The reply
-// to the first echo goes a second after it came, before the last echo.
+// to the first of three echoes goes a second after it came, well before the
+// last echo, so the wait after that is two round trips rather than -W.
 TEST_F(SlowRouterTest, TheDatagramPathEndsWithinTheWholeWaitOfItsCommandLine) {
     answerAfter("1.0", "2,3");
     choosePath("datagram");
