@@ -162,15 +162,19 @@ TEST_F(ProbeFaultTest, ALookupAgainstASilentResolverFailsAtItsTimeOut) {
     expectBoundedAndBreathing(outcome, "silent resolver");
 }
 
-// SERVFAIL is an answer that comes at once, and a failed lookup.
-TEST_F(ProbeFaultTest, ALookupAgainstAServfailResolverEndsAtOnce) {
-    const test::ScriptServer dns(std::vector<std::string>{LUMRA_PYTHON3, LUMRA_FAULT_DNS_SERVER,
-                                                          "127.0.0.1", "53", "servfail"});
+// SERVFAIL is an answer, and a failed lookup: the lookup ends at it. The
+// resolver follows it at once with an address for the same query, which a
+// lookup still waiting after the SERVFAIL would take.
+TEST_F(ProbeFaultTest, ALookupAgainstAServfailResolverEndsAtThatAnswer) {
+    test::ScriptServer dns(std::vector<std::string>{LUMRA_PYTHON3, LUMRA_FAULT_DNS_SERVER,
+                                                    "127.0.0.1", "53", "servfail-then-address"});
     auto probe = std::make_shared<CommandLineDNSLookupRunner>(runner());
     const auto outcome = timed([probe] { return probe->lookup("fault.lumra.test", probeTimeout); });
-    EXPECT_EQ(outcome.value, (DNSLookupOutcome{std::nullopt, false}));
-    EXPECT_LT(outcome.took, 3 * 100ms + 3 * 100ms)
-        << "an answer ends the lookup before any time-out";
+    EXPECT_EQ(outcome.value, (DNSLookupOutcome{std::nullopt, false}))
+        << "the lookup went on past the SERVFAIL";
+    const std::optional<std::string> first = dns.readLine(10s);
+    ASSERT_TRUE(first && first->rfind("servfail ", 0) == 0) << first.value_or("nothing");
+    EXPECT_EQ(dns.readLine(10s), "address " + first->substr(9)) << "both answers went";
     expectBoundedAndBreathing(outcome, "SERVFAIL");
 }
 

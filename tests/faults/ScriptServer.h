@@ -6,6 +6,7 @@
 #include "tests/support/Subprocess.h"
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ public:
         : m_process(argv.front(), argv, ProcessOptions::commanded()) {
         if (m_process.readLine(std::chrono::seconds(20)) != "ready")
             throw std::runtime_error("the helper server did not start: " + argv.back());
+    }
+
+    // The next line it printed after "ready"; nullopt after timeout.
+    std::optional<std::string> readLine(std::chrono::milliseconds timeout) {
+        return m_process.readLine(timeout);
     }
 
 private:

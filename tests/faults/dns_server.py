@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """A DNS server for the fault tests, bound to ADDRESS PORT:
-  silent    reads every query and never answers
-  servfail  answers every query with SERVFAIL
-Prints "ready" once bound and exits when its standard input closes."""
+  silent                 reads every query and never answers
+  servfail               answers every query with SERVFAIL
+  servfail-then-address  answers every query with SERVFAIL and then, with
+                         the same identifier, with an address
+Prints "ready" once bound, then "servfail ID" and "address ID" for each
+answer once sent, and exits when its standard input closes."""
 import os
 import socket
 import struct
@@ -10,13 +13,23 @@ import sys
 import threading
 
 
-def servfail(query):
+def reply(query, rcode, answers):
     ident = query[:2]
-    # QR, the query's opcode and RD kept, RA, RCODE 2; the question echoed.
-    flags = 0x8000 | (struct.unpack(">H", query[2:4])[0] & 0x7900) | 0x0080 | 2
+    # QR, the query's opcode and RD kept, RA, the RCODE; the question echoed.
+    flags = 0x8000 | (struct.unpack(">H", query[2:4])[0] & 0x7900) | 0x0080 | rcode
     question = query[12:]
     end = question.index(b"\x00") + 5
-    return ident + struct.pack(">HHHHH", flags, 1, 0, 0, 0) + question[:end]
+    counts = struct.pack(">HHHHH", flags, 1, len(answers), 0, 0)
+    return ident + counts + question[:end] + b"".join(answers)
+
+
+def servfail(query):
+    return reply(query, 2, [])
+
+
+def address(query):
+    record = b"\xc0\x0c" + struct.pack(">HHIH", 1, 1, 60, 4) + socket.inet_aton("10.214.0.9")
+    return reply(query, 0, [record])
 
 
 def exit_when_parent_goes():
@@ -25,19 +38,24 @@ def exit_when_parent_goes():
 
 
 def main():
-    address, port, mode = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    host, port, mode = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    answers = {"silent": [], "servfail": [servfail],
+               "servfail-then-address": [servfail, address]}[mode]
     threading.Thread(target=exit_when_parent_goes, daemon=True).start()
     server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    server.bind((address, port))
+    server.bind((host, port))
     print("ready", flush=True)
     while True:
         query, peer = server.recvfrom(512)
-        if mode == "servfail" and len(query) > 12:
+        if len(query) <= 12:
+            continue
+        for answer in answers:
             try:
-                server.sendto(servfail(query), peer)
+                server.sendto(answer(query), peer)
             except ValueError:
-                pass
+                break
+            print(answer.__name__, struct.unpack(">H", query[:2])[0], flush=True)
 
 
 if __name__ == "__main__":

@@ -17,12 +17,19 @@
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestNamespace.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
+#include <fmt/format.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
+#include <map>
+#include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -212,9 +219,91 @@ TEST_F(LiveProbesTest, OnlyANOERRORReplyIsPublishedAsAWorkingLookupWithEitherDig
     }
 }
 
+// Seconds on the monotonic clock, which the echo responder's log reads too.
+double monotonicSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// One run of ping as delayed_echo.py logged it: when each echo came (the
+// kernel's stamp) and when each reply went, in monotonic seconds.
+struct EchoRun {
+    struct Sent {
+        double before = 0;
+        double after = 0;
+    };
+    int family = 0;
+    int identifier = 0;
+    std::map<int, double> came;
+    std::map<int, Sent> went;
+    bool taken = false;
+};
+
+// How many of a run's replies the tool can have counted, its wait having
+// ended no earlier than `from` and no later than `by` (monotonic seconds): a
+// reply that went before `from` surely counts, one that went after `by`
+// surely not, one in between may.
+struct Countable {
+    int least = 0;
+    int most = 0;
+    // The shortest round trip a counted reply can show, in ms: the
+    // responder held its echo that long.
+    double shortestHold = 0;
+};
+
+// Taken off `from`: the instant between a tool's reading of its clock and
+// its send, and each packet's way through the kernel.
+constexpr double kSlack = 0.2;
+
+Countable countable(const EchoRun& run, double from, double by) {
+    Countable allowed{0, 0, std::numeric_limits<double>::infinity()};
+    for (const auto& [sequence, sent] : run.went) {
+        allowed.least += sent.after < from - kSlack;
+        if (sent.before <= by) {
+            ++allowed.most;
+            allowed.shortestHold =
+                std::min(allowed.shortestHold, (sent.before - run.came.at(sequence)) * 1000);
+        }
+    }
+    return allowed;
+}
+
+// The result is one the responder's replies allow: as many replies counted
+// as went within the wait, and a round trip no shorter than the responder
+// held the echoes it answered, so the reply counted is a late one.
+template <class Result>
+void expectAllowedBy(const Result& result, const EchoRun& run, int echoes, double from, double by,
+                     const std::string& what) {
+    const Countable allowed = countable(run, from, by);
+    const double first = run.came.empty() ? 0 : run.came.begin()->second;
+    std::string replies;
+    for (const auto& [sequence, sent] : run.went)
+        replies += fmt::format(" {}@+{:.3f}", sequence, sent.before - first);
+    std::printf("figure: %s: replies went at%s s after the first echo came; one counts surely "
+                "before +%.3f s, surely not after +%.3f s: %d to %d countable; loss %g %%, "
+                "latency %s ms\n",
+                what.c_str(), replies.c_str(), from - kSlack - first, by - first, allowed.least,
+                allowed.most, result.packetLossPercent,
+                result.latencyMilliseconds
+                    ? fmt::format("{:.3f}", *result.latencyMilliseconds).c_str()
+                    : "none");
+    const double received = echoes * (100 - result.packetLossPercent) / 100;
+    const int counted = static_cast<int>(std::lround(received));
+    EXPECT_NEAR(received, counted, 0.01) << what;
+    EXPECT_GE(counted, allowed.least) << what;
+    EXPECT_LE(counted, allowed.most) << what;
+    EXPECT_EQ(result.didSucceed, counted > 0) << what;
+    if (counted > 0) {
+        // Round trips are printed truncated.
+        EXPECT_GE(result.latencyMilliseconds.value_or(0), allowed.shortestHold - 1) << what;
+    }
+}
+
 // A router namespace that answers echoes late: the kernel's own replies off
-// there, and delayed_echo.py answering each after the delay but the dropped
-// ones. The client's ping_group_range chooses lumra-systool's ping path.
+// there, and delayed_echo.py answering each after its delay but the dropped
+// ones, logging when each echo came and each reply went. The tests check the
+// tool's result against that log, not against how promptly the responder
+// ran. The client's ping_group_range chooses lumra-systool's ping path.
 class SlowRouterTest : public LiveProbesTest {
 protected:
     void SetUp() override {
@@ -237,17 +326,84 @@ protected:
         return test::runProgram(LUMRA_IP_PROGRAM, argv, {}, 10s).exitCode == 0;
     }
 
-    void answerAfter(const std::string& seconds, const std::string& dropped) {
+    // Each echo but the dropped answered after its delay of `seconds` (one
+    // for each sequence number, the last for the rest), counted from the
+    // echo numbered `after` for those before it.
+    void answerAfter(const std::string& seconds, const std::string& dropped, int after = 0) {
         responder.reset();
+        runs.clear();
+        droppedEchoes.clear();
+        std::istringstream list(dropped);
+        for (std::string number; std::getline(list, number, ',');)
+            droppedEchoes.insert(std::stoi(number));
         test::ProcessOptions options;
         options.input = true;
         options.errors = test::ErrorOutput::kept;
-        responder = std::make_unique<test::Subprocess>(
-            LUMRA_IP_PROGRAM,
-            std::vector<std::string>{"ip", "netns", "exec", LUMRA_LIVE_ROUTER_NS, "python3",
-                                     LUMRA_DELAYED_ECHO, seconds, "--drop=" + dropped},
-            options);
+        std::vector<std::string> argv{"ip",      "netns",
+                                      "exec",    LUMRA_LIVE_ROUTER_NS,
+                                      "python3", LUMRA_DELAYED_ECHO,
+                                      seconds,   "--drop=" + dropped};
+        if (after > 0)
+            argv.push_back("--after=" + std::to_string(after));
+        responder = std::make_unique<test::Subprocess>(LUMRA_IP_PROGRAM, argv, options);
         ASSERT_EQ(responder->readLine(10s), "ready");
+    }
+
+    // The first run of `family` not taken before, once `echoes` echoes came
+    // and each but the dropped has its reply.
+    EchoRun loggedRun(int family, int echoes) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (true) {
+            for (EchoRun& run : runs) {
+                if (!run.taken && run.family == family && isComplete(run, echoes)) {
+                    run.taken = true;
+                    return run;
+                }
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            const std::optional<std::string> line =
+                left > 0ms ? responder->readLine(left) : std::nullopt;
+            if (!line) {
+                ADD_FAILURE() << "the responder logged no whole run of " << echoes << " echoes";
+                return {};
+            }
+            record(*line);
+        }
+    }
+
+    bool isComplete(const EchoRun& run, int echoes) const {
+        for (int sequence = 1; sequence <= echoes; ++sequence) {
+            if (!run.came.count(sequence) ||
+                (!droppedEchoes.count(sequence) && !run.went.count(sequence)))
+                return false;
+        }
+        return true;
+    }
+
+    // An echo opens a new run where its identifier's last one has its number.
+    void record(const std::string& line) {
+        std::istringstream fields(line);
+        std::string kind;
+        int family = 0;
+        int identifier = 0;
+        int sequence = 0;
+        double at = 0;
+        fields >> kind >> family >> identifier >> sequence >> at;
+        auto last = std::find_if(runs.rbegin(), runs.rend(), [&](const EchoRun& run) {
+            return run.family == family && run.identifier == identifier;
+        });
+        if (kind == "echo") {
+            if (last == runs.rend() || last->came.count(sequence)) {
+                runs.push_back(EchoRun{family, identifier, {}, {}, false});
+                last = runs.rbegin();
+            }
+            last->came[sequence] = at;
+        } else if (kind == "reply" && last != runs.rend()) {
+            EchoRun::Sent sent{at, at};
+            fields >> sent.after;
+            last->went[sequence] = sent;
+        }
     }
 
     // "datagram": lumra-systool's own ICMP datagram socket; "iputils": the
@@ -273,20 +429,33 @@ protected:
             configuration);
     }
 
-    // The router's result of the monitor's first poll.
-    PingResult routerPoll() {
-        auto monitor = pingMonitor("10.213.0.1");
-        const std::optional<PingResult> result =
-            firstPoll(loop, monitor, [&] { return monitor->routerResult().get(); });
-        return result.value_or(PingResult{});
+    // One result of the monitor's first poll and when the poll ran.
+    struct Poll {
+        PingResult result;
+        double started = 0;
+        double ended = 0;
+    };
+
+    template <class Read> Poll firstPollOf(const std::shared_ptr<PingMonitor>& monitor, Read read) {
+        Poll poll;
+        poll.started = monotonicSeconds();
+        const std::optional<PingResult> result = firstPoll(loop, monitor, read);
+        poll.ended = monotonicSeconds();
+        poll.result = result.value_or(PingResult{});
+        return poll;
     }
 
-    // The internet target's result of the monitor's first poll.
-    PingResult internetPoll(const std::string& target) {
+    // The router's result; the internet target is loopback, so the router's
+    // run is the only one the responder sees.
+    Poll routerPoll() {
+        auto monitor = pingMonitor("127.0.0.1");
+        return firstPollOf(monitor, [&] { return monitor->routerResult().get(); });
+    }
+
+    // The internet target's result.
+    Poll internetPoll(const std::string& target) {
         auto monitor = pingMonitor(target);
-        const std::optional<PingResult> result =
-            firstPoll(loop, monitor, [&] { return monitor->internetResult().get(); });
-        return result.value_or(PingResult{});
+        return firstPollOf(monitor, [&] { return monitor->internetResult().get(); });
     }
 
     static std::string readFile(const char* path) {
@@ -295,64 +464,67 @@ protected:
     }
 
     static constexpr const char* kRangePath = "/proc/sys/net/ipv4/ping_group_range";
+    // The runner's time-out for the monitor's pings (1.5 s for each of two
+    // echoes, a second between them, 0.5 s of grace), and how long before it
+    // lumra-systool ends.
+    static constexpr double kPingTimeOut = 4.5;
+    static constexpr double kExitMargin = 0.5;
     std::string savedRange;
     std::unique_ptr<test::Subprocess> responder;
+    std::set<int> droppedEchoes;
+    std::vector<EchoRun> runs;
 };
 
 // A reply counts when it comes within the wait the command line gives: the
 // -W wait after the last echo when none had come by then, as iputils ping
-// reads it. With a round trip of 1.8 s and the second echo lost, the first
-// reply comes 0.8 s after the last echo: one reply, 50 % loss, its round
-// trip as latency. With 2.0 s and nothing lost, the second reply comes 2 s
-// after the last echo, past the 1.5-s wait: 50 % on both paths too.
+// reads it. The first reply goes 0.8 s after the last echo came (a round
+// trip of about 1.8 s), the second, when not dropped, 3 s after its echo,
+// past the 1.5-s wait: 50 % loss either way, on both paths, the first round
+// trip as latency. A wait stretched by the first reply would count the
+// second.
 TEST_F(SlowRouterTest, AReplyWithinTheWaitCountsOnBothPingPaths) {
+    constexpr double wait = 1.5;
     struct Case {
-        const char* delay;
+        const char* delays;
         const char* dropped;
-        double roundTrip;
     };
-    for (const Case& c : std::vector<Case>{{"1.8", "2", 1800}, {"2.0", "", 2000}}) {
-        answerAfter(c.delay, c.dropped);
+    for (const Case& c : std::vector<Case>{{"0.8", "2"}, {"0.8,3.0", ""}}) {
+        answerAfter(c.delays, c.dropped, 2);
         for (const std::string path : {"datagram", "iputils"}) {
             choosePath(path);
-            const PingResult router = routerPoll();
-            std::printf(
-                "figure: round trip %s s, dropped {%s}, %s path: didSucceed %d, loss "
-                "%g %%, latency %s ms\n",
-                c.delay, c.dropped, path.c_str(), router.didSucceed, router.packetLossPercent,
-                router.latencyMilliseconds ? std::to_string(*router.latencyMilliseconds).c_str()
-                                           : "none");
-            const std::string what = std::string(c.delay) + " s, " + path;
-            EXPECT_TRUE(router.didSucceed) << what;
-            EXPECT_EQ(router.packetLossPercent, 50.0) << what;
-            // The first echo's round trip, which comes before the wait ends.
-            EXPECT_GE(router.latencyMilliseconds.value_or(0), c.roundTrip) << what;
-            EXPECT_LT(router.latencyMilliseconds.value_or(0), 2500) << what;
+            const Poll poll = routerPoll();
+            const EchoRun run = loggedRun(4, 2);
+            ASSERT_EQ(run.came.size(), 2u);
+            // The wait ends 1.5 s after the last echo went, which is before
+            // it came here, or sooner at the run's deadline, which counts
+            // from after the poll started.
+            const double lastCame = run.came.at(2);
+            const double from =
+                std::min(lastCame + wait, poll.started + kPingTimeOut - kExitMargin);
+            expectAllowedBy(poll.result, run, 2, from, lastCame + wait,
+                            std::string(c.delays) + " s, dropped {" + c.dropped + "}, " + path);
         }
     }
 }
 
 // Two of the longest round trips after the last echo can outlast what the
-// command line gives in all (two waits of 0.3 s and the second between the
-// echoes), on which the runner's time-out is built: lumra-systool's ping
-// ends by then, so the reply that came is read rather than killed with it.
+// command line gives in all (three waits of 0.3 s and the two intervals),
+// on which the runner's time-out is built: lumra-systool's ping ends by
+// then, so the reply that came is read rather than killed with it. The reply
+// to the first of three echoes goes a second after it came, well before the
+// last echo, so the wait after that is two round trips rather than -W.
 TEST_F(SlowRouterTest, TheDatagramPathEndsWithinTheWholeWaitOfItsCommandLine) {
-    answerAfter("0.9", "2");
+    answerAfter("1.0", "2,3");
     choosePath("datagram");
-    const auto started = std::chrono::steady_clock::now();
-    const PingProbeMeasurement measurement = await(pingProbe.ping("10.213.0.1", 0.3));
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - started);
-    std::printf("figure: round trip 0.9 s, -W 300, dropped {2}: loss %g %%, latency %s ms, "
-                "%lld ms\n",
-                measurement.packetLossPercent,
-                measurement.latencyMilliseconds
-                    ? std::to_string(*measurement.latencyMilliseconds).c_str()
-                    : "none",
-                static_cast<long long>(took.count()));
-    EXPECT_TRUE(measurement.didSucceed);
-    EXPECT_EQ(measurement.packetLossPercent, 50.0);
-    EXPECT_GE(measurement.latencyMilliseconds.value_or(0), 900);
+    CommandLinePingProbeRunner threeEchoes{runner, 3, 0.5, [] {
+                                               return std::optional<std::string>();
+                                           }};
+    const PingProbeMeasurement measurement = await(threeEchoes.ping("10.213.0.1", 0.3));
+    const double ended = monotonicSeconds();
+    const EchoRun run = loggedRun(4, 3);
+    ASSERT_EQ(run.came.size(), 3u);
+    // Whatever the rule, the wait ends after the last echo.
+    expectAllowedBy(measurement, run, 3, run.came.at(3), ended, "-W 300, dropped {2,3}");
 }
 
 // The same run on both paths. The first reply comes before the last echo,
@@ -417,36 +589,28 @@ TEST_F(SlowRouterTest, EveryPingEndsWithinTheTimeOutTheRunnerGivesIt) {
 }
 
 // ping6's command line gives no wait: the run's time-out, which the runner
-// hands to lumra-systool, is all there is, and the tool ends inside it. With a
-// round trip of 1.8 s and the second echo lost, the first reply comes 0.8 s
-// after the last echo: one reply, 50 % loss, its round trip as latency, where
-// iputils' own ten-second wait had the run killed as total loss. With 2.0 s
-// and nothing lost both replies come within it. The same whichever socket
-// iputils opens.
+// hands to lumra-systool, is all there is, and the tool ends inside it. The
+// first reply goes 0.8 s after the last echo came with the second dropped:
+// one reply, 50 % loss, its round trip as latency, where iputils' own
+// ten-second wait had the run killed as total loss. With nothing dropped
+// the replies go 1 s and 2 s after the last echo, both within it. The same
+// whichever socket iputils opens.
 TEST_F(SlowRouterTest, AnIPv6ReplyWithinTheRunsTimeOutCountsOnBothSocketKinds) {
     struct Case {
-        const char* delay;
+        const char* delays;
         const char* dropped;
-        double roundTrip;
-        double loss;
     };
-    for (const Case& c : std::vector<Case>{{"1.8", "2", 1800, 50}, {"2.0", "", 2000, 0}}) {
-        answerAfter(c.delay, c.dropped);
+    for (const Case& c : std::vector<Case>{{"0.8", "2"}, {"1.0,2.0", ""}}) {
+        answerAfter(c.delays, c.dropped, 2);
         for (const std::string path : {"datagram", "iputils"}) {
             choosePath(path);
-            const PingResult result = internetPoll("fd42:213::1");
-            std::printf(
-                "figure: IPv6, round trip %s s, dropped {%s}, %s socket: didSucceed %d, loss "
-                "%g %%, latency %s ms\n",
-                c.delay, c.dropped, path == "datagram" ? "datagram" : "raw", result.didSucceed,
-                result.packetLossPercent,
-                result.latencyMilliseconds ? std::to_string(*result.latencyMilliseconds).c_str()
-                                           : "none");
-            const std::string what = std::string(c.delay) + " s, " + path;
-            EXPECT_TRUE(result.didSucceed) << what;
-            EXPECT_EQ(result.packetLossPercent, c.loss) << what;
-            EXPECT_GE(result.latencyMilliseconds.value_or(0), c.roundTrip) << what;
-            EXPECT_LT(result.latencyMilliseconds.value_or(0), c.roundTrip + 700) << what;
+            const Poll poll = internetPoll("fd42:213::1");
+            const EchoRun run = loggedRun(6, 2);
+            // The ping starts after the poll did, and ends before it.
+            expectAllowedBy(poll.result, run, 2, poll.started + kPingTimeOut - kExitMargin,
+                            poll.ended,
+                            std::string("IPv6, ") + c.delays + " s, dropped {" + c.dropped + "}, " +
+                                (path == "datagram" ? "datagram" : "raw") + " socket");
         }
     }
 }
