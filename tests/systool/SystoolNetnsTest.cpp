@@ -409,34 +409,31 @@ TEST(SystoolNetnsTest, DefaultRoutesListedAreTheOnesTheKernelTakes) {
     // The fixture's route has metric 0, which no other could undercut.
     const IpChange fixtureRoute(defaultRoute("del", kRouterAddress, "0"),
                                 defaultRoute("add", kRouterAddress, "0"));
+    ASSERT_TRUE(fixtureRoute.changed());
+    // A default route held in slot, in place of the one it held.
+    const auto route = [](std::optional<IpChange>& slot, const std::string& gateway,
+                          const char* metric) {
+        slot.emplace(defaultRoute("add", gateway, metric), defaultRoute("del", gateway, metric));
+        return slot->changed();
+    };
     std::optional<IpChange> first;
-    first.emplace(defaultRoute("add", kRouterAddress, "100"),
-                  defaultRoute("del", kRouterAddress, "100"));
-    const IpChange second(defaultRoute("add", kSecondRouter, "10"),
-                          defaultRoute("del", kSecondRouter, "10"));
-    // The fixture's IPv6 route has metric 1024.
+    std::optional<IpChange> second;
+    // The second IPv6 one; the fixture's has metric 1024.
     std::optional<IpChange> second6;
-    second6.emplace(defaultRoute("add", "fe80::fe", "512"), defaultRoute("del", "fe80::fe", "512"));
-    ASSERT_TRUE(fixtureRoute.changed() && first->changed() && second.changed() &&
-                second6->changed());
+    ASSERT_TRUE(route(first, kRouterAddress, "100") && route(second, kSecondRouter, "10") &&
+                route(second6, "fe80::fe", "512"));
     {
         SCOPED_TRACE("the second router's metrics are lower");
         expectTheKernelsDefaultRoutes(kSecondRouter, "fe80::fe");
     }
 
-    first.emplace(defaultRoute("add", kRouterAddress, "5"),
-                  defaultRoute("del", kRouterAddress, "5"));
-    second6.emplace(defaultRoute("add", "fe80::fe", "2048"),
-                    defaultRoute("del", "fe80::fe", "2048"));
-    ASSERT_TRUE(first->changed() && second6->changed());
+    ASSERT_TRUE(route(first, kRouterAddress, "5") && route(second6, "fe80::fe", "2048"));
     {
         SCOPED_TRACE("the first router's metrics are lower");
         expectTheKernelsDefaultRoutes(kRouterAddress, "fe80::1");
     }
 
-    first.emplace(defaultRoute("add", kRouterAddress, "100"),
-                  defaultRoute("del", kRouterAddress, "100"));
-    second6.emplace(defaultRoute("add", "fe80::fe", "512"), defaultRoute("del", "fe80::fe", "512"));
+    ASSERT_TRUE(route(first, kRouterAddress, "100") && route(second6, "fe80::fe", "512"));
     // The first router goes: its neighbour entries name a hardware address
     // no one holds.
     const auto gone = [](const char* address) {
@@ -446,8 +443,7 @@ TEST(SystoolNetnsTest, DefaultRoutesListedAreTheOnesTheKernelTakes) {
     };
     const IpChange firstGone = gone(kRouterAddress);
     const IpChange firstGone6 = gone("fe80::1");
-    ASSERT_TRUE(first->changed() && second6->changed() && firstGone.changed() &&
-                firstGone6.changed());
+    ASSERT_TRUE(firstGone.changed() && firstGone6.changed());
     {
         SCOPED_TRACE("the first router is gone");
         expectTheKernelsDefaultRoutes(kSecondRouter, "fe80::fe");
