@@ -5,20 +5,13 @@ namespace lumra {
 
 std::optional<IpAddress> routerOfInterface(const std::vector<Route>& ipv4Routes,
                                            std::string_view interfaceName) {
-    const Route* best = nullptr;
-    for (const Route& route : ipv4Routes) {
-        const bool usable =
-            route.isDefault() && route.gateway && route.destination.family == IpFamily::ipv4 &&
-            route.interfaceName == interfaceName && route.hasFlag(kernel_route_flag::up) &&
-            !route.hasFlag(kernel_route_flag::reject);
-        if (usable && (best == nullptr || route.metric < best->metric)) {
-            best = &route;
+    for (const Route& route : withKernelDefaultRoutesOnly(ipv4Routes)) {
+        if (route.isDefault() && route.destination.family == IpFamily::ipv4 &&
+            route.interfaceName == interfaceName) {
+            return route.gateway;
         }
     }
-    if (best == nullptr) {
-        return std::nullopt;
-    }
-    return best->gateway;
+    return std::nullopt;
 }
 
 std::optional<IpAddress> ipv4AddressOfInterface(const std::vector<NetworkInterface>& interfaces,

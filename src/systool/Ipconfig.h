@@ -12,8 +12,9 @@
 
 namespace lumra {
 
-// The gateway of the interface's IPv4 default route the kernel prefers
-// (lowest metric, then table order); absent without one.
+// The gateway of the IPv4 default route the kernel takes out of the
+// interface (withKernelDefaultRoutesOnly); absent without one, or when that
+// route has no gateway.
 std::optional<IpAddress> routerOfInterface(const std::vector<Route>& ipv4Routes,
                                            std::string_view interfaceName);
 

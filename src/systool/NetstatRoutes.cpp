@@ -191,6 +191,7 @@ bool isListedRoute(const Route& route) {
 
 std::vector<Route> orderedRoutes(std::vector<Route> routes) {
     std::erase_if(routes, [](const Route& route) { return !isListedRoute(route); });
+    routes = withKernelDefaultRoutesOnly(std::move(routes));
     std::stable_sort(routes.begin(), routes.end(), [](const Route& a, const Route& b) {
         return std::tie(a.destination.bytes, a.prefixLength, a.metric) <
                std::tie(b.destination.bytes, b.prefixLength, b.metric);

@@ -31,7 +31,8 @@ std::string bsdRouteFlags(const Route& route);
 bool isListedRoute(const Route& route);
 
 // Listed routes in table order: by destination, then prefix length, then
-// metric (so several default routes come in the kernel's order of choice).
+// metric. Of an interface's default routes only the one the kernel takes is
+// listed, as a BSD table holds one default per interface.
 std::vector<Route> orderedRoutes(std::vector<Route> routes);
 
 struct RoutingTableSections {

@@ -1,6 +1,7 @@
 // Formats the VPN service list in the layout of scutil --nc list.
 #include "systool/NetworkConnectionList.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace lumra {
@@ -47,6 +48,21 @@ std::string lineSafeText(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The service's identifier as one field: blanks become dashes, and an empty
+// one reads "-".
+std::string identifierField(std::string_view uuid) {
+    std::string identifier = lineSafeText(uuid);
+    if (identifier.empty()) {
+        return "-";
+    }
+    std::replace(identifier.begin(), identifier.end(), ' ', '-');
+    return identifier;
+}
+
+} // namespace
+
 std::string formatNetworkConnectionList(const std::vector<ActiveConnection>& connections) {
     std::string out(kNetworkConnectionListHeader);
     for (const ActiveConnection& connection : connections) {
@@ -54,15 +70,7 @@ std::string formatNetworkConnectionList(const std::vector<ActiveConnection>& con
         if (state.empty() || (connection.type != "vpn" && connection.type != "wireguard")) {
             continue;
         }
-        std::string identifier = lineSafeText(connection.uuid);
-        for (char& c : identifier) {
-            if (c == ' ') {
-                c = '-';
-            }
-        }
-        if (identifier.empty()) {
-            identifier = "-";
-        }
+        const std::string identifier = identifierField(connection.uuid);
         const std::string type = lineSafeText(connection.type);
         out += fmt::format("* {:<16} {:<36} {:<20} \"{}\" [VPN:{}]\n", fmt::format("({})", state),
                            identifier, fmt::format("VPN ({})", type), lineSafeText(connection.id),

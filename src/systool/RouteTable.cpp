@@ -5,6 +5,10 @@
 
 #include "systool/KernelText.h"
 
+#include <cstddef>
+#include <map>
+#include <utility>
+
 namespace lumra {
 
 namespace {
@@ -63,6 +67,11 @@ std::optional<Route> parseIpv6RouteLine(std::string_view line) {
     return route;
 }
 
+bool isUsableDefault(const Route& route) {
+    return route.isDefault() && route.hasFlag(kernel_route_flag::up) &&
+           !route.hasFlag(kernel_route_flag::reject);
+}
+
 } // namespace
 
 std::vector<Route> parseProcNetRoute(std::string_view text) {
@@ -83,6 +92,34 @@ std::vector<Route> parseProcNetIpv6Route(std::string_view text) {
         }
     }
     return routes;
+}
+
+std::vector<Route> withKernelDefaultRoutesOnly(std::vector<Route> routes) {
+    // The kernel keeps routes of one destination in metric order and takes
+    // the first of the lowest metric: the strict comparison keeps table order
+    // on a tie.
+    std::map<std::pair<std::string, IpFamily>, std::size_t> taken;
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+        const Route& route = routes[i];
+        if (!isUsableDefault(route)) {
+            continue;
+        }
+        const auto [entry, first] =
+            taken.try_emplace({route.interfaceName, route.destination.family}, i);
+        if (!first && route.metric < routes[entry->second].metric) {
+            entry->second = i;
+        }
+    }
+    std::vector<Route> kept;
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+        const Route& route = routes[i];
+        if (!route.isDefault() ||
+            (isUsableDefault(route) &&
+             taken.at({route.interfaceName, route.destination.family}) == i)) {
+            kept.push_back(std::move(routes[i]));
+        }
+    }
+    return kept;
 }
 
 } // namespace lumra

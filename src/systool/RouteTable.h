@@ -44,4 +44,10 @@ struct Route {
 std::vector<Route> parseProcNetRoute(std::string_view text);
 std::vector<Route> parseProcNetIpv6Route(std::string_view text);
 
+// The routes, less the default routes the kernel passes over: per interface
+// and address family only the one it takes out of that interface stays, the
+// usable default (up, not rejecting) of lowest metric, the first in table
+// order on a tie. The others go, as does a default that is not usable.
+std::vector<Route> withKernelDefaultRoutesOnly(std::vector<Route> routes);
+
 } // namespace lumra

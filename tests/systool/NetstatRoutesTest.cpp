@@ -1,10 +1,13 @@
 #include "systool/NetstatRoutes.h"
 
+#include "systool/Ipconfig.h"
 #include "systool/RouteTable.h"
 #include "tests/systool/Fixtures.h"
 #include "tests/systool/ToolOutputRules.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace lumra {
 namespace {
@@ -146,6 +149,51 @@ TEST(NetstatRoutesTest, SeveralDefaultRoutesComeInMetricOrder) {
     EXPECT_EQ(defaults[1][1], "10.0.1.1");
     EXPECT_EQ(defaults[2][1], "192.168.1.1");
     EXPECT_EQ(defaults[2][3], "wlan0");
+}
+
+// Captured in a namespace with three veths. lsc0: IPv4 defaults via
+// 10.219.0.1 metric 100 and 10.219.0.254 metric 10, IPv6 via fe80::1 metric
+// 1024 and fe80::fe metric 512. lsc1: two IPv4 defaults of metric 600 (the
+// second appended), an IPv6 multipath pair. lsc2: a default without gateway
+// at metric 5 beside one via 10.221.0.1 at 20. `ip route get ... oif` named
+// 10.219.0.254, fe80::fe, 10.220.0.1 and lsc2's direct route.
+TEST(NetstatRoutesTest, EachInterfaceListsOnlyTheDefaultRouteTheKernelTakes) {
+    const auto ipv4 = parseProcNetRoute(test::fixtureText("proc/several-defaults/route"));
+    const auto ipv6 = parseProcNetIpv6Route(test::fixtureText("proc/several-defaults/ipv6_route"));
+    const InterfaceIndexes indexes = {{"lo", 1}, {"lsc0", 2}, {"lsc1", 3}, {"lsc2", 4}};
+    const auto inet = test::defaultRouteLines(formatRoutingTable({ipv4, std::nullopt}, indexes));
+    const auto inet6 = test::defaultRouteLines(formatRoutingTable({std::nullopt, ipv6}, indexes));
+    using Lines = std::vector<std::vector<std::string>>;
+    const auto linesOf = [](const Lines& lines, const std::string& interface) {
+        Lines found;
+        std::copy_if(
+            lines.begin(), lines.end(), std::back_inserter(found),
+            [&](const auto& fields) { return fields.size() > 3 && fields[3] == interface; });
+        return found;
+    };
+    struct Case {
+        std::string interface;
+        Lines inet;
+        Lines inet6;
+        std::optional<IpAddress> router;
+    };
+    const std::vector<Case> cases = {
+        {"lsc0",
+         {{"default", "10.219.0.254", "UGS", "lsc0"}},
+         {{"default", "fe80::fe%lsc0", "UGS", "lsc0"}},
+         address("10.219.0.254")},
+        {"lsc1",
+         {{"default", "10.220.0.1", "UGS", "lsc1"}},
+         {{"default", "fe80::1%lsc1", "UGS", "lsc1"}},
+         address("10.220.0.1")},
+        {"lsc2", {{"default", "link#4", "UCS", "lsc2"}}, {}, std::nullopt},
+    };
+    for (const Case& row : cases) {
+        EXPECT_EQ(linesOf(inet, row.interface), row.inet) << row.interface;
+        EXPECT_EQ(linesOf(inet6, row.interface), row.inet6) << row.interface;
+        EXPECT_EQ(routerOfInterface(ipv4, row.interface), row.router) << row.interface;
+    }
+    EXPECT_EQ(inet.size() + inet6.size(), 5u);
 }
 
 // Whole tables compared with reviewed copies.

@@ -19,6 +19,7 @@
 #include <map>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <optional>
 #include <set>
 #include <signal.h>
 #include <sstream>
@@ -346,42 +347,110 @@ TEST(SystoolNetnsTest, RoutingTablesNameTheConfiguredGateways) {
     EXPECT_EQ(test::defaultRouteLines(both.out).size(), 2u) << both.out;
 }
 
-class ExtraRoute {
+// One change made with ip for the guard's lifetime, undone at its end.
+class IpChange {
 public:
-    ExtraRoute(std::string gateway, std::string metric)
-        : m_gateway(std::move(gateway)), m_metric(std::move(metric)) {
-        m_added = runIp({"route", "add", "default", "via", m_gateway, "dev", clientInterface(),
-                         "metric", m_metric});
+    IpChange(Arguments change, Arguments undo) : m_undo(std::move(undo)) {
+        m_changed = runIp(change);
     }
-    ~ExtraRoute() {
-        if (m_added) {
-            runIp({"route", "del", "default", "via", m_gateway, "dev", clientInterface(), "metric",
-                   m_metric});
+    IpChange(const IpChange&) = delete;
+    IpChange& operator=(const IpChange&) = delete;
+    ~IpChange() {
+        if (m_changed) {
+            runIp(m_undo);
         }
     }
-    bool added() const { return m_added; }
+    bool changed() const { return m_changed; }
 
 private:
-    std::string m_gateway;
-    std::string m_metric;
-    bool m_added = false;
+    Arguments m_undo;
+    bool m_changed = false;
 };
 
-TEST(SystoolNetnsTest, SeveralDefaultRoutesAreListedInMetricOrder) {
+Arguments defaultRoute(const char* verb, const std::string& gateway, const std::string& metric) {
+    return {"route", verb, "default", "via", gateway, "dev", clientInterface(), "metric", metric};
+}
+
+// The gateway the kernel itself routes a packet to destination through when
+// it leaves by the client interface: `ip route get` looks it up without
+// sending anything.
+std::string kernelGateway(const char* destination) {
+    const auto result = test::runProgram(
+        ipProgram(), {"ip", "route", "get", destination, "oif", clientInterface()}, {}, 10s);
+    const auto fields = test::splitFields(result.out);
+    const auto via = std::find(fields.begin(), fields.end(), "via");
+    return via == fields.end() || via + 1 == fields.end() ? std::string() : *(via + 1);
+}
+
+// The kernel takes gateway and gateway6; netstat lists those alone as the
+// interface's defaults, and ipconfig names the IPv4 one.
+void expectTheKernelsDefaultRoutes(const std::string& gateway, const std::string& gateway6) {
+    ASSERT_EQ(kernelGateway("198.51.100.7"), gateway);
+    ASSERT_EQ(kernelGateway("2001:db8::7"), gateway6);
+    const std::string interface = clientInterface();
+    const auto inet = runTool({"/usr/sbin/netstat", "-rn", "-f", "inet"});
+    EXPECT_EQ(test::defaultRouteLines(inet.out),
+              (std::vector<std::vector<std::string>>{{"default", gateway, "UGS", interface}}))
+        << inet.out;
+    const auto inet6 = runTool({"/usr/sbin/netstat", "-rn", "-f", "inet6"});
+    EXPECT_EQ(test::defaultRouteLines(inet6.out),
+              (std::vector<std::vector<std::string>>{
+                  {"default", gateway6 + "%" + interface, "UGS", interface}}))
+        << inet6.out;
+    const auto router = runTool({"/usr/sbin/ipconfig", "getoption", interface, "router"});
+    EXPECT_EQ(router.out, gateway + "\n");
+}
+
+// Two default routes of each family on the one interface, the router at
+// 10.213.0.1 and fe80::1 and a second one at 10.213.0.254 and fe80::fe.
+TEST(SystoolNetnsTest, DefaultRoutesListedAreTheOnesTheKernelTakes) {
     ASSERT_TRUE(inOwnNamespace());
-    const ExtraRoute worst("10.213.0.4", "300");
-    const ExtraRoute middle("10.213.0.3", "200");
-    ASSERT_TRUE(worst.added() && middle.added());
-    const auto result = runTool({"/usr/sbin/netstat", "-rn", "-f", "inet"});
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    std::vector<std::string> gateways;
-    for (const auto& fields : test::defaultRouteLines(result.out)) {
-        gateways.push_back(fields.at(1));
+    constexpr const char* kSecondRouter = "10.213.0.254";
+    // The fixture's route has metric 0, which no other could undercut.
+    const IpChange fixtureRoute(defaultRoute("del", kRouterAddress, "0"),
+                                defaultRoute("add", kRouterAddress, "0"));
+    ASSERT_TRUE(fixtureRoute.changed());
+    // A default route held in slot, in place of the one it held.
+    const auto route = [](std::optional<IpChange>& slot, const std::string& gateway,
+                          const char* metric) {
+        slot.emplace(defaultRoute("add", gateway, metric), defaultRoute("del", gateway, metric));
+        return slot->changed();
+    };
+    std::optional<IpChange> first;
+    std::optional<IpChange> second;
+    // The second IPv6 one; the fixture's has metric 1024.
+    std::optional<IpChange> second6;
+    ASSERT_TRUE(route(first, kRouterAddress, "100") && route(second, kSecondRouter, "10") &&
+                route(second6, "fe80::fe", "512"));
+    {
+        SCOPED_TRACE("the second router's metrics are lower");
+        expectTheKernelsDefaultRoutes(kSecondRouter, "fe80::fe");
     }
-    EXPECT_EQ(gateways, (std::vector<std::string>{kRouterAddress, "10.213.0.3", "10.213.0.4"}))
-        << result.out;
-    const auto router = runTool({"/usr/sbin/ipconfig", "getoption", clientInterface(), "router"});
-    EXPECT_EQ(router.out, std::string(kRouterAddress) + "\n");
+
+    ASSERT_TRUE(route(first, kRouterAddress, "5") && route(second6, "fe80::fe", "2048"));
+    {
+        SCOPED_TRACE("the first router's metrics are lower");
+        expectTheKernelsDefaultRoutes(kRouterAddress, "fe80::1");
+    }
+
+    ASSERT_TRUE(route(first, kRouterAddress, "100") && route(second6, "fe80::fe", "512"));
+    // The first router goes: its neighbour entries name a hardware address
+    // no one holds.
+    const auto gone = [](const char* address) {
+        return IpChange({"neigh", "replace", address, "lladdr", "02:00:00:00:d2:01", "dev",
+                         clientInterface(), "nud", "permanent"},
+                        {"neigh", "del", address, "dev", clientInterface()});
+    };
+    const IpChange firstGone = gone(kRouterAddress);
+    const IpChange firstGone6 = gone("fe80::1");
+    ASSERT_TRUE(firstGone.changed() && firstGone6.changed());
+    {
+        SCOPED_TRACE("the first router is gone");
+        expectTheKernelsDefaultRoutes(kSecondRouter, "fe80::fe");
+    }
+    // The router netstat names is the one that answers.
+    EXPECT_EQ(runTool({"/sbin/ping", "-c", "1", "-W", "1000", kSecondRouter}).exitCode, 0);
+    EXPECT_EQ(runTool({"/sbin/ping", "-c", "1", "-W", "300", kRouterAddress}).exitCode, 1);
 }
 
 TEST(SystoolNetnsTest, IpconfigAnswersFromTheNamespace) {

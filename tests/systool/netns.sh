@@ -1,7 +1,8 @@
 #!/bin/sh
 # Creates or removes the namespaces of the systool namespace tests: a client
 # and a "router" joined by a veth pair, the client with a default route (IPv4
-# and IPv6) through the router. Every command names its namespace, so nothing
+# and IPv6) through the router, which holds a second address of each kind for
+# a second default route. Every command names its namespace, so nothing
 # here touches the namespace it is started from.
 #   netns.sh setup|cleanup CLIENT_NS ROUTER_NS CLIENT_IF ROUTER_IF
 set -eu
@@ -34,6 +35,8 @@ setup)
     ip -n "$client" -6 addr add fd42:213::2/64 dev "$client_if" nodad
     ip -n "$router" -6 addr add fd42:213::1/64 dev "$router_if" nodad
     ip -n "$router" -6 addr add fe80::1/64 dev "$router_if" nodad
+    ip -n "$router" addr add 10.213.0.254/24 dev "$router_if"
+    ip -n "$router" -6 addr add fe80::fe/64 dev "$router_if" nodad
     ip -n "$client" link set "$client_if" up
     ip -n "$router" link set "$router_if" up
     ip -n "$client" route add default via 10.213.0.1 dev "$client_if"
