@@ -15,13 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Memory-backed when /dev/shm exists, so each write's fsync costs nothing.
-// The folder is removed by the destructor of the static that names it: a
-// clean-up given to atexit() while that static is being made would run
-// after the destructor, with the path gone.
+// Memory-backed when /dev/shm exists, so each write's fsync costs nothing,
+// unless TMPDIR names a place. The folder is removed by the destructor of
+// the static that names it: a clean-up given to atexit() while that static
+// is being made would run after the destructor, with the path gone.
 fs::path workDirectory() {
-    static const lumra::test::TempDir directory(fs::exists("/dev/shm") ? fs::path("/dev/shm")
-                                                                       : fs::temp_directory_path());
+    static const lumra::test::TempDir directory(
+        std::getenv("TMPDIR") == nullptr && fs::exists("/dev/shm") ? fs::path("/dev/shm")
+                                                                   : fs::temp_directory_path());
     return directory.path();
 }
 
