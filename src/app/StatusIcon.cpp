@@ -4,6 +4,7 @@
 #include "qt/QtText.h"
 #include "qt/SymbolRegistry.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QIconEngine>
@@ -13,6 +14,8 @@
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 namespace lumra {
 
@@ -31,6 +34,15 @@ QImage fallbackBaseImage(const StatusIconStyle& style, int side) {
             return image;
     }
     return symbolImage(qText(style.baseSymbolName), QSizeF(side, side), statusIconLabelColor());
+}
+
+// Whether the application carries the brand image, the "MenuBarBrandIcon"
+// asset (every build does). Its glyph is drawn from StatusIconGeometry,
+// which a test holds to the asset's artwork, on the grid rather than its
+// picture scaled; so the asset is only looked up, once, never rendered.
+bool hasBrandAsset() {
+    static const bool present = QFile::exists(QStringLiteral(":/assets/MenuBarBrandIcon.svg"));
+    return present;
 }
 
 // The brand's Wi-Fi glyph (the MenuBarBrandIcon artwork) on the pixel grid:
@@ -92,64 +104,93 @@ void addDiagonal(QList<QRect>& rects, QPoint through, bool falling, int thicknes
     }
 }
 
-// The badge symbols' glyphs, each on the pixel grid, in the symbols' view
-// box of 20 with the disc of radius 9.5 about its middle: bars a whole
-// number of pixels wide and tall, edges on pixel boundaries, centred bars
-// odd or even as the disc is; slanted strokes as 45-degree steps. Empty for
-// a symbol drawn as its artwork.
-QList<QRect> badgeGlyph(const std::string& symbol, const StatusIconPixels& pixels) {
-    const double unit = pixels.discDiameter / 19.0;
-    const int parity = pixels.discDiameter % 2;
-    const double centre = pixels.badgeCentre();
-    // The pixel boundary nearest offset from the view box's middle, and a
-    // length in whole pixels.
-    const auto edge = [&](double offset) {
-        return static_cast<int>(std::lround(centre + offset * unit));
-    };
-    const auto length = [&](double units) {
+// The badge symbols' view box of 20 laid on the pixel grid, with the disc
+// of radius 9.5 about its middle: bars a whole number of pixels wide and
+// tall, edges on pixel boundaries, centred bars odd or even as the disc
+// is; slanted strokes as 45-degree steps.
+struct BadgeGrid {
+    explicit BadgeGrid(const StatusIconPixels& pixels)
+        : unit(pixels.discDiameter / 19.0), parity(pixels.discDiameter % 2),
+          centre(pixels.badgeCentre()) {}
+
+    // The pixel boundary nearest offset from the view box's middle.
+    int edge(double offset) const { return static_cast<int>(std::lround(centre + offset * unit)); }
+    // A length in whole pixels, at least one.
+    int length(double units) const {
         return std::max(1, static_cast<int>(std::lround(units * unit)));
-    };
-    QList<QRect> rects;
-    if (symbol == "pause.circle.fill") {
-        // Two bars 2.3 wide, 2.2 apart, 8.4 tall.
-        const int bar = length(2.3);
-        const int gap = withParity(2.2 * unit, parity);
-        const int height = withParity(8.4 * unit, parity);
-        const int left = static_cast<int>(centre - (2 * bar + gap) / 2.0);
-        const int top = static_cast<int>(centre - height / 2.0);
-        rects = {QRect(left, top, bar, height), QRect(left + bar + gap, top, bar, height)};
-    } else if (symbol == "exclamationmark.circle.fill") {
-        // A bar from 5.8 above the middle to 1.6 below, a dot 4.6 below.
-        const int width = withParity(2.2 * unit, parity);
-        const int left = static_cast<int>(centre - width / 2.0);
-        const int top = edge(-5.8), bottom = edge(1.6);
-        rects = {QRect(left, top, width, bottom - top),
-                 QRect(left, std::max(bottom + 1, edge(4.6 - 1.35)), width, width)};
-    } else if (symbol == "xmark.circle.fill") {
-        // Arms 2.2 wide from -3.25 to 3.25 along both diagonals (their
-        // square ends reaching 4.03 across), crossing at the middle: a
-        // pixel's centre when the disc is odd, else the corner above and
-        // left of pixel `middle`; odd steps either way keep them symmetric.
-        const int thickness = withParity(2.2 * std::sqrt(2.0) * unit, 1);
-        // Arms at least as long as they are thick, so they cross as an x.
-        const int reach =
-            std::max({2, thickness, length(3.25 + 1.1 / std::sqrt(2.0)) - thickness / 2});
-        const int middle = static_cast<int>(centre);
-        const int even = 1 - parity;
-        addDiagonal(rects, {middle, middle}, true, thickness, middle - reach,
-                    middle + reach - even);
-        addDiagonal(rects, {middle - even, middle}, false, thickness, middle - reach,
-                    middle + reach - even);
-    } else if (symbol == "checkmark.circle.fill") {
-        // A short arm down to the corner at (-1.3, 2.6) from 2.95 left of
-        // it, a long one up from it 5.55 right; 2.12 wide.
-        const int thickness = length(2.12 * std::sqrt(2.0));
-        const QPoint corner(static_cast<int>(std::floor(centre - 1.3 * unit)),
-                            static_cast<int>(std::floor(centre + 2.6 * unit)));
-        addDiagonal(rects, corner, true, thickness, corner.x() - length(2.95), corner.x());
-        addDiagonal(rects, corner, false, thickness, corner.x() + 1, corner.x() + length(5.55));
     }
+    // The whole number of pixels nearest `units`, odd or even as the disc.
+    int centredLength(double units) const { return withParity(units * unit, parity); }
+    // Where a centred run of `pixels` starts.
+    int centredStart(int pixels) const { return static_cast<int>(centre - pixels / 2.0); }
+
+    double unit;
+    int parity;
+    double centre;
+};
+
+// Two bars 2.3 wide, 2.2 apart, 8.4 tall.
+QList<QRect> pauseGlyph(const BadgeGrid& grid) {
+    const int bar = grid.length(2.3);
+    const int gap = grid.centredLength(2.2);
+    const int height = grid.centredLength(8.4);
+    const int left = grid.centredStart(2 * bar + gap);
+    const int top = grid.centredStart(height);
+    return {QRect(left, top, bar, height), QRect(left + bar + gap, top, bar, height)};
+}
+
+// A bar from 5.8 above the middle to 1.6 below, a dot 4.6 below.
+QList<QRect> exclamationGlyph(const BadgeGrid& grid) {
+    const int width = grid.centredLength(2.2);
+    const int left = grid.centredStart(width);
+    const int top = grid.edge(-5.8), bottom = grid.edge(1.6);
+    return {QRect(left, top, width, bottom - top),
+            QRect(left, std::max(bottom + 1, grid.edge(4.6 - 1.35)), width, width)};
+}
+
+// Arms 2.2 wide from -3.25 to 3.25 along both diagonals (their square ends
+// reaching 4.03 across), crossing at the middle: a pixel's centre when the
+// disc is odd, else the corner above and left of pixel `middle`; odd steps
+// either way keep them symmetric.
+QList<QRect> xmarkGlyph(const BadgeGrid& grid) {
+    const int thickness = withParity(2.2 * std::sqrt(2.0) * grid.unit, 1);
+    // Arms at least as long as they are thick, so they cross as an x.
+    const int reach =
+        std::max({2, thickness, grid.length(3.25 + 1.1 / std::sqrt(2.0)) - thickness / 2});
+    const int middle = static_cast<int>(grid.centre);
+    const int even = 1 - grid.parity;
+    QList<QRect> rects;
+    addDiagonal(rects, {middle, middle}, true, thickness, middle - reach, middle + reach - even);
+    addDiagonal(rects, {middle - even, middle}, false, thickness, middle - reach,
+                middle + reach - even);
     return rects;
+}
+
+// A short arm down to the corner at (-1.3, 2.6) from 2.95 left of it, a
+// long one up from it 5.55 right; 2.12 wide.
+QList<QRect> checkmarkGlyph(const BadgeGrid& grid) {
+    const int thickness = grid.length(2.12 * std::sqrt(2.0));
+    const QPoint corner(static_cast<int>(std::floor(grid.centre - 1.3 * grid.unit)),
+                        static_cast<int>(std::floor(grid.centre + 2.6 * grid.unit)));
+    QList<QRect> rects;
+    addDiagonal(rects, corner, true, thickness, corner.x() - grid.length(2.95), corner.x());
+    addDiagonal(rects, corner, false, thickness, corner.x() + 1, corner.x() + grid.length(5.55));
+    return rects;
+}
+
+// The badge symbol's glyph on the pixel grid; empty for a symbol drawn as
+// its artwork.
+QList<QRect> badgeGlyph(const std::string& symbol, const StatusIconPixels& pixels) {
+    using Glyph = QList<QRect> (*)(const BadgeGrid&);
+    static constexpr std::pair<std::string_view, Glyph> glyphs[] = {
+        {"pause.circle.fill", pauseGlyph},
+        {"exclamationmark.circle.fill", exclamationGlyph},
+        {"xmark.circle.fill", xmarkGlyph},
+        {"checkmark.circle.fill", checkmarkGlyph}};
+    for (const auto& [name, glyph] : glyphs)
+        if (symbol == name)
+            return glyph(BadgeGrid(pixels));
+    return {};
 }
 
 // The badge in its dark ring, the glyph knocked out of the disc in the
@@ -210,9 +251,7 @@ QImage composeStatusIcon(const StatusIconStyle& style, double devicePixelRatio, 
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    // The brand asset is there (as it is in every build): its glyph, drawn
-    // on the grid rather than its picture scaled.
-    if (!assetImage(QStringLiteral("MenuBarBrandIcon"), QSizeF(1, 1)).isNull()) {
+    if (hasBrandAsset()) {
         drawBrandGlyph(painter, pixels);
     } else {
         const int baseSide = static_cast<int>(std::lround(pixels.canvas * G::fitScale));

@@ -48,9 +48,11 @@ struct StatusIconGeometry {
     // How far the ring reaches right and down from the top-left corner.
     static constexpr double designExtent = badgeX + badgeSide / 2 + ringRadius;
     static constexpr double fitScale = canvasSide / designExtent;
-    // The brand's Wi-Fi glyph (y down): three arcs about (9, 14), radii 3.5,
-    // 7 and 10.5, 44 degrees either side of straight up, and a dot; each
-    // stroke light, 1.6 wide, in a dark outline 1 wide.
+    // The brand's Wi-Fi glyph (y down), the shape of the MenuBarBrandIcon
+    // artwork (a test holds the two together): arcs of radii arcPitch, 2
+    // and 3 arcPitch about (glyphX, glyphY), arcHalfSpanDegrees either side
+    // of straight up, and a dot dotOutlineDiameter across with its
+    // outline. The strokes' widths are the pixel grid's, StatusIconPixels.
     static constexpr double glyphX = 9.0;
     static constexpr double glyphY = 14.0;
     static constexpr double arcPitch = 3.5;

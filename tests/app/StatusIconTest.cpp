@@ -5,11 +5,15 @@
 #include "tests/app/AppTestFixture.h"
 #include "viewkit/Contrast.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 
 namespace lumra::test {
@@ -32,6 +36,14 @@ QColor pixelAt(const QImage& image, QPointF point) {
     const double ratio = image.devicePixelRatio();
     return image.pixelColor(static_cast<int>(point.x() * ratio),
                             static_cast<int>(point.y() * ratio));
+}
+
+// A contact sheet of icons saved as a screen for review.
+void saveSheet(const QImage& sheet, const QString& name) {
+    QLabel label;
+    label.setPixmap(QPixmap::fromImage(sheet));
+    label.resize(sheet.size());
+    test::saveScreen(&label, name);
 }
 
 void expectColor(const QColor& actual, const QColor& expected, const std::string& what) {
@@ -145,16 +157,12 @@ TEST(StatusIconTest, EveryBadgeReadsOnALightAndADarkPanel) {
     for (std::size_t i = 0; i < badges.size(); ++i)
         for (std::size_t j = i + 1; j < badges.size(); ++j)
             EXPECT_NE(badges[i], badges[j]) << i << " " << j;
-    QLabel label;
-    label.setPixmap(QPixmap::fromImage(sheet));
-    label.resize(sheet.size());
-    test::saveScreen(&label, "tray-icon-panels");
+    saveSheet(sheet, "tray-icon-panels");
 }
 
-// The Wi-Fi glyph's arcs: centred at (9, 14) in icon points (y down), radii
-// 3.5, 7 and 10.5, spanning 44 degrees either side of straight up.
-constexpr QPointF glyphCentre{9.0, 14.0};
-constexpr double arcRadii[] = {3.5, 7.0, 10.5};
+// The Wi-Fi glyph's arcs, in icon points (y down).
+constexpr QPointF glyphCentre{G::glyphX, G::glyphY};
+constexpr double arcRadii[] = {G::arcPitch, 2 * G::arcPitch, 3 * G::arcPitch};
 
 // The strongest contrast against the panel across each arc, along rays from
 // the glyph's centre every 10 degrees, where the arc lies clear of the badge
@@ -174,15 +182,16 @@ double weakestGlyphContrast(const QImage& shown, const QColor& panel, std::strin
             const double angle = degrees * M_PI / 180.0;
             const QPointF direction(std::sin(angle), -std::cos(angle));
             // Half the gap between neighbouring arcs either side.
+            const double half = G::arcPitch / 2;
             bool clear = true;
-            for (double along = -1.75; along <= 1.75; along += 0.25)
+            for (double along = -half; along <= half; along += 0.25)
                 clear = clear &&
                         QLineF(glyphCentre + direction * (radius + along), badgeCentre).length() >
                             badgeReach;
             if (!clear)
                 continue;
             double strongest = 1.0;
-            for (double along = -1.75; along <= 1.75; along += 0.05) {
+            for (double along = -half; along <= half; along += 0.05) {
                 const QPointF point = (glyphCentre + direction * (radius + along)) * scale;
                 const int x = static_cast<int>(point.x()), y = static_cast<int>(point.y());
                 if (x < 0 || y < 0 || x >= shown.width() || y >= shown.height())
@@ -250,10 +259,7 @@ TEST(StatusIconTest, TheGlyphReadsOnLightAndDarkPanelsInEveryState) {
         }
     }
     sheetPainter.end();
-    QLabel label;
-    label.setPixmap(QPixmap::fromImage(sheet));
-    label.resize(sheet.size());
-    test::saveScreen(&label, "tray-icon-glyph-panels");
+    saveSheet(sheet, "tray-icon-glyph-panels");
 }
 
 TEST(StatusIconTest, TheBadgeLiesWhollyInsideTheCanvasAtEverySize) {
@@ -448,6 +454,73 @@ int blendsInsideDisc(const QImage& icon, const QColor& disc) {
     return blends;
 }
 
+// The icon draws the brand's glyph from StatusIconGeometry rather than
+// the brand asset's picture: the artwork's every arc ("M x y A r r 0 large
+// sweep x y") and circle must lie where the geometry has the glyph, or
+// the tray shows another shape than the brand's.
+TEST(StatusIconTest, TheBrandArtworkHasTheShapeTheIconDraws) {
+    QFile file(QStringLiteral(":/assets/MenuBarBrandIcon.svg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString number = QStringLiteral(R"((-?\d*\.?\d+))");
+    const QString gap = QStringLiteral(R"([\s,]*)");
+    const QRegularExpression arcPath(QStringLiteral(R"(^\s*M%1)").arg(number) +
+                                     (gap + number + gap + QStringLiteral("A") + gap) + number +
+                                     (gap + number).repeated(6) + QStringLiteral(R"(\s*$)"));
+    std::set<int> arcs; // radii, in pitches
+    std::vector<double> circleDiameters;
+    QXmlStreamReader svg(&file);
+    while (!svg.atEnd()) {
+        if (svg.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attributes = svg.attributes();
+        const auto value = [&](const char* name) {
+            return attributes.value(QLatin1String(name)).toDouble();
+        };
+        if (svg.name() == QLatin1String("circle")) {
+            EXPECT_NEAR(value("cx"), G::glyphX, 0.01);
+            EXPECT_NEAR(value("cy"), G::glyphY, 0.01);
+            circleDiameters.push_back(2 * value("r"));
+        } else if (svg.name() == QLatin1String("path")) {
+            const QString d = attributes.value(QLatin1String("d")).toString();
+            const QRegularExpressionMatch match = arcPath.match(d);
+            ASSERT_TRUE(match.hasMatch()) << qPrintable(d);
+            const auto at = [&](int n) {
+                return match.captured(n).toDouble();
+            };
+            const QPointF start(at(1), at(2)), end(at(8), at(9));
+            const double r = at(3);
+            const bool large = at(6) != 0, sweep = at(7) != 0;
+            EXPECT_EQ(at(3), at(4)) << qPrintable(d);
+            EXPECT_EQ(at(5), 0) << qPrintable(d);
+            // The centre, as SVG finds it from the ends, radius and flags.
+            const QPointF half = (start - end) / 2;
+            const double across = QPointF::dotProduct(half, half);
+            const double k =
+                std::sqrt(std::max(0.0, (r * r - across) / across)) * (large != sweep ? 1 : -1);
+            const QPointF centre = QPointF(k * half.y(), -k * half.x()) + (start + end) / 2;
+            EXPECT_NEAR(centre.x(), G::glyphX, 0.02) << qPrintable(d);
+            EXPECT_NEAR(centre.y(), G::glyphY, 0.02) << qPrintable(d);
+            // Degrees clockwise from straight up, and the span the arc
+            // sweeps (clockwise on screen when `sweep`): evenly either side.
+            const auto bearing = [&](QPointF point) {
+                return std::atan2(point.x() - centre.x(), centre.y() - point.y()) * 180 / M_PI;
+            };
+            const double span = std::fmod(
+                (sweep ? bearing(end) - bearing(start) : bearing(start) - bearing(end)) + 360, 360);
+            EXPECT_NEAR(span, 2 * G::arcHalfSpanDegrees, 0.1) << qPrintable(d);
+            EXPECT_NEAR(bearing(start) + (sweep ? span : -span) / 2, 0, 0.1) << qPrintable(d);
+            const int arc = static_cast<int>(std::lround(r / G::arcPitch));
+            EXPECT_NEAR(r, arc * G::arcPitch, 0.01) << qPrintable(d);
+            arcs.insert(arc);
+        }
+    }
+    EXPECT_FALSE(svg.hasError()) << qPrintable(svg.errorString());
+    EXPECT_EQ(arcs, (std::set<int>{1, 2, 3}));
+    ASSERT_FALSE(circleDiameters.empty());
+    EXPECT_NEAR(*std::max_element(circleDiameters.begin(), circleDiameters.end()),
+                G::dotOutlineDiameter, 0.01);
+}
+
 // At every size a tray asks for, at 1 x and 2 x, and in the taller cells of
 // a panel (the square drawn centred): the tops of the glyph's arcs lie on
 // whole pixel rows, every badge's glyph on whole pixels, and the ring ends
@@ -555,10 +628,7 @@ TEST(StatusIconTest, MostOfTheGlyphReadsAndItsEdgesAreSharpOnADarkAndALightPanel
             ++column;
         }
         sheetPainter.end();
-        QLabel label;
-        label.setPixmap(QPixmap::fromImage(sheet));
-        label.resize(sheet.size());
-        test::saveScreen(&label, QStringLiteral("tray-icon-%1-px-on-panels").arg(pixels));
+        saveSheet(sheet, QStringLiteral("tray-icon-%1-px-on-panels").arg(pixels));
     }
 }
 
@@ -633,10 +703,7 @@ TEST(StatusIconTest, TheTrayIconIsDrawnForTheSizeAndScaleItIsPaintedAt) {
         }
     }
     sheetPainter.end();
-    QLabel label;
-    label.setPixmap(QPixmap::fromImage(sheet));
-    label.resize(sheet.size());
-    test::saveScreen(&label, "tray-icon-2x");
+    saveSheet(sheet, "tray-icon-2x");
 }
 
 TEST(StatusIconTest, TheTrayReusesOneIconPerStyle) {

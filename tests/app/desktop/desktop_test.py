@@ -1101,19 +1101,31 @@ def contrast(a, b):
     return (lb + 0.05) / (la + 0.05)
 
 
+# The icon's design, in points from its top-left corner: the badge's centre
+# (across and down) and its dark ring's outer radius, which ends at the
+# right and bottom edges of the square the icon is drawn in.
+BADGE_CENTRE = 13.76
+RING_RADIUS = 4.788 + 1.2
+
+
+def icon_square(icon):
+    """The square the icon is drawn in, centred in its window as the icon
+    engine centres it (on whole pixels, rounding down): its left, top and
+    side, and the design's points to pixels."""
+    side = min(icon["width"], icon["height"])
+    left = icon["x"] + (icon["width"] - side) // 2
+    top = icon["y"] + (icon["height"] - side) // 2
+    return left, top, side, side / (BADGE_CENTRE + RING_RADIUS)
+
+
 def glyph_contrast(pixel, icon, panel):
     """The Wi-Fi glyph's weakest contrast against the panel as the tray shows
     it: across each of its three arcs (centred at 9,14 of the icon's 18
     points, radii 3.5, 7 and 10.5) along rays on its left half, clear of the
-    badge, the strongest contrast of the stroke; the weakest of those. The
-    icon is drawn as a square centred in its window, the design scaled so
-    that the badge's ring (radius 4.788 + 1.2 about 13.76,13.76) ends at the
-    square's edges."""
+    badge, the strongest contrast of the stroke; the weakest of those, in
+    the square the icon is drawn in."""
     import math
-    side = min(icon["width"], icon["height"])
-    left = icon["x"] + (icon["width"] - side) / 2
-    top = icon["y"] + (icon["height"] - side) / 2
-    scale = side / (13.76 + 4.788 + 1.2)
+    left, top, _, scale = icon_square(icon)
     weakest = 21.0
     for radius in (3.5, 7.0, 10.5):
         for degrees in (-40, -20, 0):
@@ -1130,18 +1142,14 @@ def glyph_contrast(pixel, icon, panel):
 
 def icon_median_contrast(pixel, icon, panel):
     """The median contrast against the panel of the icon's pixels that differ
-    from it (more than 1.05:1), off the badge and its ring (a circle of
-    radius 5.988 about 13.76,13.76 of the design's 19.748 points, two pixels
+    from it (more than 1.05:1), off the badge and its ring (two pixels
     wider: on the pixel grid the ring moves by up to one), in the square the
     icon is drawn in: how much of what the glyph puts on the panel reads
     there, where the strongest pixel across a stroke reads even when the
     stroke is smeared."""
     import math
-    side = min(icon["width"], icon["height"])
-    left = icon["x"] + (icon["width"] - side) // 2
-    top = icon["y"] + (icon["height"] - side) // 2
-    scale = side / (13.76 + 4.788 + 1.2)
-    centre, reach = 13.76 * scale, (4.788 + 1.2) * scale + 2
+    left, top, side, scale = icon_square(icon)
+    centre, reach = BADGE_CENTRE * scale, RING_RADIUS * scale + 2
     measured = sorted(c for c in (contrast(pixel(left + x, top + y), panel) for y in range(side) for x in range(side)
                                   if math.hypot(x + 0.5 - centre, y + 0.5 - centre) >= reach) if c > 1.05)
     if not measured:
@@ -1833,6 +1841,22 @@ def new_window(app, before, what):
     return next(w for w in windows_of(app.pid) if w["id"] == window["id"])
 
 
+def split_screen_with_panel(desktop, monitors, panel_width, reserve_room):
+    """Splits the one X screen into monitors, each (name, geometry, output)
+    as `xrandr --setmonitor` takes them (a name starting with * is the
+    primary), and starts trayer at the top of the second one's right edge,
+    panel_width wide and 28 high, reserving its room (a partial strut) when
+    reserve_room. Where the panel is, once it shows."""
+    for name, geometry, output in monitors:
+        subprocess.run(["xrandr", "--setmonitor", name, geometry, output], check=True, capture_output=True)
+    print(subprocess.run(["xrandr", "--listmonitors"], capture_output=True, text=True).stdout, end="")
+    desktop.start(["trayer", "--monitor", "1", "--edge", "right", "--align", "top", "--widthtype", "pixel",
+                   "--width", str(panel_width), "--height", "28",
+                   *(["--SetPartialStrut", "true"] if reserve_room else []), "--tint", "0x404040",
+                   "--transparent", "false"])
+    return panel_rect()
+
+
 def scenario_monitors(desktop):
     # One X screen split into two monitors side by side, the left one
     # primary, and trayer on the right edge (the second monitor) reserving
@@ -1840,14 +1864,8 @@ def scenario_monitors(desktop):
     # two. The popover opens beside the panel; every window without a frame
     # of its own, or with one on a monitor that is gone, opens centred on
     # the second monitor, where the icon is.
-    for name, geometry, output in (("*LEFT", "800/211x600/159+0+0", "screen"),
-                                   ("RIGHT", "800/211x600/159+800+0", "none")):
-        subprocess.run(["xrandr", "--setmonitor", name, geometry, output], check=True, capture_output=True)
-    print(subprocess.run(["xrandr", "--listmonitors"], capture_output=True, text=True).stdout, end="")
-    desktop.start(["trayer", "--monitor", "1", "--edge", "right", "--align", "top", "--widthtype", "pixel",
-                   "--width", "120", "--height", "28", "--SetPartialStrut", "true", "--tint", "0x404040",
-                   "--transparent", "false"])
-    panel = panel_rect()
+    panel = split_screen_with_panel(desktop, (("*LEFT", "800/211x600/159+0+0", "screen"),
+                                              ("RIGHT", "800/211x600/159+800+0", "none")), 120, reserve_room=True)
     second = (800, 0, 800, 600)
     write_defaults(desktop, {"lumra.channelScan.windowFrame": "2400 100 700 500"})
     app = start_app(desktop)
@@ -1887,13 +1905,8 @@ def scenario_monitors_200(desktop):
     # into A (3840 x 2160, primary) and B (1920 x 1080 right of it), and
     # trayer down B's right edge reserving no room: the popover opens on B
     # beside the panel, its icon's row inside the popover's height.
-    for name, geometry, output in (("*A", "3840/1016x2160/572+0+0", "screen"),
-                                   ("B", "1920/508x1080/286+3840+0", "none")):
-        subprocess.run(["xrandr", "--setmonitor", name, geometry, output], check=True, capture_output=True)
-    print(subprocess.run(["xrandr", "--listmonitors"], capture_output=True, text=True).stdout, end="")
-    desktop.start(["trayer", "--monitor", "1", "--edge", "right", "--align", "top", "--widthtype", "pixel",
-                   "--width", "200", "--height", "28", "--tint", "0x404040", "--transparent", "false"])
-    panel = panel_rect()
+    panel = split_screen_with_panel(desktop, (("*A", "3840/1016x2160/572+0+0", "screen"),
+                                              ("B", "1920/508x1080/286+3840+0", "none")), 200, reserve_room=False)
     second = (3840, 0, 1920, 1080)
     if not contains(second, panel) or panel[0] + panel[2] != second[0] + second[2]:
         fail(f"the panel {panel} is not at the right edge of B {second}")
