@@ -1,6 +1,7 @@
 // Translation of BSD ping command lines to iputils ones.
 #include "systool/PingCommand.h"
 
+#include "base/Pidfd.h"
 #include "base/UniqueFd.h"
 #include "systool/PingClosingWait.h"
 #include "systool/RunDeadline.h"
@@ -12,7 +13,6 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <poll.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace lumra {
@@ -84,7 +84,7 @@ std::string noReplyWaitText(const PingCommandLine& line,
             ::_exit(0);
         }
     }
-    ::syscall(SYS_pidfd_send_signal, pingProcess.get(), SIGINT, nullptr, 0);
+    pidfdSendSignal(pingProcess.get(), SIGINT);
     ::_exit(0);
 }
 
@@ -157,7 +157,7 @@ int execIputilsPing(const std::vector<std::string>& arguments,
                     std::optional<std::chrono::milliseconds> interruptAfter) {
     if (interruptAfter) {
         // Opened before the fork, it names this process through the exec.
-        const UniqueFd self(static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0)));
+        const UniqueFd self(pidfdOpen(::getpid()));
         if (self && ::fork() == 0) {
             interruptPingAfter(self, *interruptAfter);
         }
