@@ -132,24 +132,20 @@ std::optional<PingCommandLine> parsePingCommandLine(std::string_view tool,
     return std::nullopt;
 }
 
-std::optional<std::vector<std::string>>
-iputilsPingArguments(std::string_view tool, const std::vector<std::string>& arguments,
-                     std::optional<std::chrono::milliseconds> left) {
-    const auto line = parsePingCommandLine(tool, arguments);
-    if (!line) {
-        return std::nullopt;
-    }
-    // BSD ping is IPv4 only.
-    std::vector<std::string> argv{"ping", line->ipv6 ? "-6" : "-4", "-c",
-                                  fmt::format("{}", line->echoes)};
-    if (!line->ipv6 || left) {
+std::vector<std::string> iputilsPingArguments(const PingCommandLine& line,
+                                              std::optional<std::chrono::milliseconds> left) {
+    // BSD ping is IPv4 only and ping6 IPv6 only; iputils' one ping is told
+    // which.
+    std::vector<std::string> argv{"ping", line.ipv6 ? "-6" : "-4", "-c",
+                                  fmt::format("{}", line.echoes)};
+    if (!line.ipv6 || left) {
         argv.push_back("-W");
-        argv.push_back(noReplyWaitText(*line, left));
+        argv.push_back(noReplyWaitText(line, left));
     }
     // "--" keeps iputils from reading the host as an option whatever it
     // looks like.
     argv.push_back("--");
-    argv.push_back(line->host);
+    argv.push_back(line.host);
     return argv;
 }
 

@@ -35,15 +35,14 @@ struct PingCommandLine {
 std::optional<PingCommandLine> parsePingCommandLine(std::string_view tool,
                                                     const std::vector<std::string>& arguments);
 
-// The iputils argument vector (argv[0] "ping") for one of the two accepted
-// command lines of "ping" or "ping6"; absent for anything else. With the
-// time left for the run, iputils' -W (the wait after the last echo when no
-// reply has come by then) is the closing wait for no reply (PingClosingWait.h),
-// so that the echoes, a second apart, and that wait fit in it: ping6's
-// command line gives no wait of its own, and iputils' default of ten seconds
-// would outlast any run.
-std::optional<std::vector<std::string>>
-iputilsPingArguments(std::string_view tool, const std::vector<std::string>& arguments,
+// The iputils argument vector (argv[0] "ping") for an accepted command line.
+// With the time left for the run, iputils' -W (the wait after the last echo
+// when no reply has come by then) is the closing wait for no reply
+// (PingClosingWait.h), so that the echoes, a second apart, and that wait fit
+// in it: ping6's command line gives no wait of its own, and iputils' default
+// of ten seconds would outlast any run.
+std::vector<std::string>
+iputilsPingArguments(const PingCommandLine& line,
                      std::optional<std::chrono::milliseconds> left = std::nullopt);
 
 // Paths tried in order.

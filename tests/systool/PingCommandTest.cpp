@@ -10,6 +10,16 @@ namespace {
 
 using Arguments = std::vector<std::string>;
 
+// What iputils is handed for a command line; absent when it is refused.
+std::optional<Arguments> translated(const std::string& tool, const Arguments& arguments,
+                                    std::optional<std::chrono::milliseconds> left = std::nullopt) {
+    const auto line = parsePingCommandLine(tool, arguments);
+    if (!line) {
+        return std::nullopt;
+    }
+    return iputilsPingArguments(*line, left);
+}
+
 struct TranslationCase {
     std::string tool;
     Arguments arguments;
@@ -60,7 +70,7 @@ TEST(PingCommandTest, TranslatesOnlyTheTwoCommandLines) {
         {"netstat", {"-c", "1", "-W", "1000", "127.0.0.1"}, std::nullopt},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(iputilsPingArguments(row.tool, row.arguments), row.expected)
+        EXPECT_EQ(translated(row.tool, row.arguments), row.expected)
             << row.tool << " " << (row.arguments.empty() ? "" : row.arguments.back());
     }
 }
@@ -140,8 +150,7 @@ TEST(PingCommandTest, TheWaitAfterTheLastEchoFitsInTheTimeLeft) {
          {"ping", "-6", "-c", "1", "-W", "2147483", "--", "::1"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(iputilsPingArguments(c.tool, c.arguments, std::chrono::milliseconds(c.left)),
-                  c.expected)
+        EXPECT_EQ(translated(c.tool, c.arguments, std::chrono::milliseconds(c.left)), c.expected)
             << c.tool << " " << c.arguments[1] << " left " << c.left;
     }
 }
