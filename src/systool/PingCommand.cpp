@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 namespace lumra {
@@ -78,13 +79,12 @@ std::string noReplyWaitText(const PingCommandLine& line,
         ::dup2(nothing.get(), stream);
     }
     const auto at = std::chrono::steady_clock::now() + after;
-    pollfd ended{pingProcess.get(), POLLIN, 0};
-    while (std::chrono::steady_clock::now() < at) {
-        if (::poll(&ended, 1, pollTimeout(at)) != 0) {
-            ::_exit(0);
-        }
+    if (!waitForProcessEnd(pingProcess.get(), at)) {
+        // Should poll fail, iputils is still interrupted on time: through the
+        // pidfd the signal reaches iputils or, once it has ended, nobody.
+        std::this_thread::sleep_until(at);
+        pidfdSendSignal(pingProcess.get(), SIGINT);
     }
-    pidfdSendSignal(pingProcess.get(), SIGINT);
     ::_exit(0);
 }
 
@@ -170,6 +170,22 @@ int execIputilsPing(const std::vector<std::string>& arguments,
         error = errno;
     }
     return error;
+}
+
+bool waitForProcessEnd(int pidfd, std::chrono::steady_clock::time_point until) {
+    pollfd ended{pidfd, POLLIN, 0};
+    while (std::chrono::steady_clock::now() < until) {
+        const int ready = ::poll(&ended, 1, pollTimeout(until));
+        if (ready > 0) {
+            // POLLIN once the process has ended; POLLNVAL when pidfd is no
+            // descriptor at all.
+            return (ended.revents & POLLIN) != 0;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+    return false;
 }
 
 } // namespace lumra

@@ -50,9 +50,17 @@ inline constexpr const char* kIputilsPingPaths[] = {"/usr/bin/ping", "/bin/ping"
 
 // Replaces the process with iputils ping; returns only when no path could be
 // executed, with the errno of the last attempt. With interruptAfter, a
-// process forked from this one sends it SIGINT that long after, unless it has
-// ended by then.
+// process forked from this one sends it SIGINT that long after the fork,
+// unless it has ended by then. The time counts from the fork, not from
+// iputils' first echo, which that process cannot see: iputils' exec and
+// start (a name lookup too) come out of its wait after the last echo, so on
+// a loaded machine that wait is cut short by as much, never made longer.
 int execIputilsPing(const std::vector<std::string>& arguments,
                     std::optional<std::chrono::milliseconds> interruptAfter = std::nullopt);
+
+// Waits until the process behind pidfd ends (true) or the time until comes
+// (false). A signal does not end the wait; a failing poll(2) ends it at once
+// with false, since whether the process ended can no longer be told.
+bool waitForProcessEnd(int pidfd, std::chrono::steady_clock::time_point until);
 
 } // namespace lumra
