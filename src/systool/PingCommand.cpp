@@ -1,6 +1,7 @@
 // Translation of BSD ping command lines to iputils ones.
 #include "systool/PingCommand.h"
 
+#include "base/Pidfd.h"
 #include "base/UniqueFd.h"
 #include "systool/PingClosingWait.h"
 #include "systool/RunDeadline.h"
@@ -12,7 +13,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <poll.h>
-#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace lumra {
@@ -78,13 +79,12 @@ std::string noReplyWaitText(const PingCommandLine& line,
         ::dup2(nothing.get(), stream);
     }
     const auto at = std::chrono::steady_clock::now() + after;
-    pollfd ended{pingProcess.get(), POLLIN, 0};
-    while (std::chrono::steady_clock::now() < at) {
-        if (::poll(&ended, 1, pollTimeout(at)) != 0) {
-            ::_exit(0);
-        }
+    if (!waitForProcessEnd(pingProcess.get(), at)) {
+        // Should poll fail, iputils is still interrupted on time: through the
+        // pidfd the signal reaches iputils or, once it has ended, nobody.
+        std::this_thread::sleep_until(at);
+        pidfdSendSignal(pingProcess.get(), SIGINT);
     }
-    ::syscall(SYS_pidfd_send_signal, pingProcess.get(), SIGINT, nullptr, 0);
     ::_exit(0);
 }
 
@@ -132,24 +132,20 @@ std::optional<PingCommandLine> parsePingCommandLine(std::string_view tool,
     return std::nullopt;
 }
 
-std::optional<std::vector<std::string>>
-iputilsPingArguments(std::string_view tool, const std::vector<std::string>& arguments,
-                     std::optional<std::chrono::milliseconds> left) {
-    const auto line = parsePingCommandLine(tool, arguments);
-    if (!line) {
-        return std::nullopt;
-    }
-    // BSD ping is IPv4 only.
-    std::vector<std::string> argv{"ping", line->ipv6 ? "-6" : "-4", "-c",
-                                  fmt::format("{}", line->echoes)};
-    if (!line->ipv6 || left) {
+std::vector<std::string> iputilsPingArguments(const PingCommandLine& line,
+                                              std::optional<std::chrono::milliseconds> left) {
+    // BSD ping is IPv4 only and ping6 IPv6 only; iputils' one ping is told
+    // which.
+    std::vector<std::string> argv{"ping", line.ipv6 ? "-6" : "-4", "-c",
+                                  fmt::format("{}", line.echoes)};
+    if (!line.ipv6 || left) {
         argv.push_back("-W");
-        argv.push_back(noReplyWaitText(*line, left));
+        argv.push_back(noReplyWaitText(line, left));
     }
     // "--" keeps iputils from reading the host as an option whatever it
     // looks like.
     argv.push_back("--");
-    argv.push_back(line->host);
+    argv.push_back(line.host);
     return argv;
 }
 
@@ -157,7 +153,7 @@ int execIputilsPing(const std::vector<std::string>& arguments,
                     std::optional<std::chrono::milliseconds> interruptAfter) {
     if (interruptAfter) {
         // Opened before the fork, it names this process through the exec.
-        const UniqueFd self(static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0)));
+        const UniqueFd self(pidfdOpen(::getpid()));
         if (self && ::fork() == 0) {
             interruptPingAfter(self, *interruptAfter);
         }
@@ -174,6 +170,22 @@ int execIputilsPing(const std::vector<std::string>& arguments,
         error = errno;
     }
     return error;
+}
+
+bool waitForProcessEnd(int pidfd, std::chrono::steady_clock::time_point until) {
+    pollfd ended{pidfd, POLLIN, 0};
+    while (std::chrono::steady_clock::now() < until) {
+        const int ready = ::poll(&ended, 1, pollTimeout(until));
+        if (ready > 0) {
+            // POLLIN once the process has ended; POLLNVAL when pidfd is no
+            // descriptor at all.
+            return (ended.revents & POLLIN) != 0;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+    return false;
 }
 
 } // namespace lumra

@@ -81,9 +81,9 @@ int runPing(const std::string& tool, const Arguments& arguments, const Deadline&
     }
     const auto left =
         deadline ? std::optional<std::chrono::milliseconds>(timeLeft(*deadline)) : std::nullopt;
-    const auto translated = iputilsPingArguments(tool, arguments, left);
+    const auto translated = iputilsPingArguments(*line, left);
     std::fflush(nullptr);
-    const int error = execIputilsPing(*translated, iputilsInterruptAfter(line->echoes, wait, left));
+    const int error = execIputilsPing(translated, iputilsInterruptAfter(line->echoes, wait, left));
     fail(tool, fmt::format("cannot execute {}: {}", kIputilsPingPaths[0], std::strerror(error)));
     // ping's own status for an error other than a missing reply.
     return 2;

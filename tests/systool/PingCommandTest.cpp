@@ -1,14 +1,34 @@
 #include "systool/PingCommand.h"
 
+#include "base/Pidfd.h"
+#include "base/UniqueFd.h"
 #include "systool/RunDeadline.h"
+#include "tests/support/Subprocess.h"
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <thread>
 
 namespace lumra {
 namespace {
 
+using namespace std::chrono_literals;
 using Arguments = std::vector<std::string>;
+
+// What iputils is handed for a command line; absent when it is refused.
+std::optional<Arguments> translated(const std::string& tool, const Arguments& arguments,
+                                    std::optional<std::chrono::milliseconds> left = std::nullopt) {
+    const auto line = parsePingCommandLine(tool, arguments);
+    if (!line) {
+        return std::nullopt;
+    }
+    return iputilsPingArguments(*line, left);
+}
 
 struct TranslationCase {
     std::string tool;
@@ -60,7 +80,7 @@ TEST(PingCommandTest, TranslatesOnlyTheTwoCommandLines) {
         {"netstat", {"-c", "1", "-W", "1000", "127.0.0.1"}, std::nullopt},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(iputilsPingArguments(row.tool, row.arguments), row.expected)
+        EXPECT_EQ(translated(row.tool, row.arguments), row.expected)
             << row.tool << " " << (row.arguments.empty() ? "" : row.arguments.back());
     }
 }
@@ -140,10 +160,75 @@ TEST(PingCommandTest, TheWaitAfterTheLastEchoFitsInTheTimeLeft) {
          {"ping", "-6", "-c", "1", "-W", "2147483", "--", "::1"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(iputilsPingArguments(c.tool, c.arguments, std::chrono::milliseconds(c.left)),
-                  c.expected)
+        EXPECT_EQ(translated(c.tool, c.arguments, std::chrono::milliseconds(c.left)), c.expected)
             << c.tool << " " << c.arguments[1] << " left " << c.left;
     }
+}
+
+// The process that is to interrupt iputils waits on iputils' pidfd: only
+// its end, never a signal, spares iputils the SIGINT.
+int gSleeperPidfd = -1;
+std::atomic<int> gSignals{0};
+
+TEST(PingCommandTest, ASignalDoesNotEndTheWaitForIputils) {
+    test::Subprocess sleeper("/bin/sleep", {"sleep", "600"});
+    const UniqueFd pidfd(pidfdOpen(sleeper.pid()));
+    ASSERT_TRUE(pidfd);
+    gSleeperPidfd = pidfd.get();
+    gSignals = 0;
+    // The third signal ends the sleeper.
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+        const int error = errno;
+        if (++gSignals == 3) {
+            pidfdSendSignal(gSleeperPidfd, SIGKILL);
+        }
+        errno = error;
+    };
+    action.sa_flags = SA_RESTART;
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
+    std::atomic<bool> waited{false};
+    const pthread_t waiter = ::pthread_self();
+    std::thread interrupter([&] {
+        while (!waited) {
+            ::pthread_kill(waiter, SIGUSR1);
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+
+    const bool ended = waitForProcessEnd(pidfd.get(), std::chrono::steady_clock::now() + 1h);
+    const int signals = gSignals;
+    waited = true;
+    interrupter.join();
+    ::sigaction(SIGUSR1, &previous, nullptr);
+
+    EXPECT_TRUE(ended);
+    EXPECT_GE(signals, 3);
+}
+
+// Should poll report anything but the end, the wait stops at once without
+// one, and the caller signals at the time as if none had come.
+TEST(PingCommandTest, APollThatFailsEndsTheWaitAtOnceWithoutAnEnd) {
+    test::Subprocess sleeper("/bin/sleep", {"sleep", "600"});
+    const UniqueFd pidfd(pidfdOpen(sleeper.pid()));
+    ASSERT_TRUE(pidfd);
+    const auto until = std::chrono::steady_clock::now() + 1h;
+
+    // No descriptor at all: POLLNVAL.
+    const int closed = UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC)).get();
+    EXPECT_FALSE(waitForProcessEnd(closed, until));
+
+    // poll(2) fails with EINVAL when it is handed more descriptors than the
+    // process may open.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    rlimit none = limit;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const bool ended = waitForProcessEnd(pidfd.get(), until);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_FALSE(ended);
 }
 
 TEST(RunDeadlineTest, TheTimeOutIsWholeMillisecondsAndHalfASecondOfItIsKeptBack) {

@@ -20,7 +20,7 @@ lumra_add_test(systool_test
     TcpSocketDiagTest.cpp
     ToolInvocationTest.cpp
     ToolOutputRules.cpp
-  LIBS lumra_systool PkgConfig::PCRE2
+  LIBS lumra_systool lumra_test_support PkgConfig::PCRE2
   LABELS core)
 target_compile_definitions(systool_test PRIVATE LUMRA_SYSTOOL_FIXTURES="${LUMRA_SYSTOOL_FIXTURES}")
 

@@ -1,6 +1,7 @@
 #include "platform/process/ChildProcess.h"
 
 #include "base/DiagnosticLog.h"
+#include "base/Pidfd.h"
 #include "base/UniqueFd.h"
 #include "concurrency/Runtime.h"
 #include "platform/process/BoundedOutput.h"
@@ -19,7 +20,6 @@
 #include <poll.h>
 #include <string_view>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,14 +28,6 @@ extern char** environ;
 namespace lumra {
 
 namespace {
-
-int pidfdOpen(pid_t pid) {
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-}
-
-int pidfdSendSignal(int pidfd, int signal) {
-    return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
-}
 
 std::string systemMessage(int code) {
     return std::strerror(code);
