@@ -87,9 +87,10 @@ bool serveUntil(const std::function<bool()>& done) {
 
 class DisplayPressesTest : public AppTest {
 protected:
-    DisplayPressesTest() {
-        fakes.displayPressSource = std::make_shared<DisplayPresses>();
-        build();
+    DisplayPressesTest()
+        : AppTest([](FakeAppPlatform& platform) {
+              platform.displayPressSource = std::make_shared<DisplayPresses>();
+          }) {
         delegate->startUp();
         loop.runUntilIdle();
     }
