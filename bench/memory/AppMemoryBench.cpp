@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
     QtMainActorBinding binding(runtime.mainActor());
     int status = 0;
     {
-        AppPlatform platform = makeSystemAppPlatform([] {});
+        AppPlatform platform =
+            makeSystemAppPlatform(XdgFolders::of(ProcessInformation::current()), [] {});
         platform.statusBar = nullptr;
         platform.httpSession =
             std::make_shared<RedirectingHttpClient>(std::make_shared<CurlHttpClient>(), service);

@@ -29,11 +29,11 @@ std::filesystem::path executablePath(const Bundle& bundle) {
 
 } // namespace
 
-AppPlatform makeSystemAppPlatform(std::function<void()> terminate) {
+AppPlatform makeSystemAppPlatform(const XdgFolders& folders, std::function<void()> terminate) {
     AppPlatform platform;
     platform.process = ProcessInformation::current();
     platform.bundle = std::make_shared<Bundle>(Bundle::main());
-    platform.userDefaults = DefaultsStore::shared();
+    platform.userDefaults = DefaultsStore::ofUser(folders);
     // Every built program sits in one directory: the stand-in for the
     // system tools is beside the application.
     const std::string systool =
@@ -50,7 +50,7 @@ AppPlatform makeSystemAppPlatform(std::function<void()> terminate) {
     auto activation = std::shared_ptr<QtApplicationActivationNotifier>(
         new QtApplicationActivationNotifier(),
         [](QtApplicationActivationNotifier* notifier) { notifier->deleteLater(); });
-    platform.services = makeSystemPlatformServices(activation, urlOpener, platform.process,
+    platform.services = makeSystemPlatformServices(activation, urlOpener, folders,
                                                    executablePath(*platform.bundle));
     platform.httpSession = std::make_shared<CurlHttpClient>();
     platform.makeNetworkChangeObserver = []() -> std::shared_ptr<NetworkChangeObserving> {

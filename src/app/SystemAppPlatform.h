@@ -6,10 +6,12 @@
 #pragma once
 
 #include "app/AppPlatform.h"
+#include "platform/desktop/XdgFolders.h"
 
 namespace lumra {
 
-// terminate asks the application to quit.
-AppPlatform makeSystemAppPlatform(std::function<void()> terminate);
+// folders are this user's, worked out once at the start (the lock is in
+// them too); terminate asks the application to quit.
+AppPlatform makeSystemAppPlatform(const XdgFolders& folders, std::function<void()> terminate);
 
 } // namespace lumra

@@ -20,8 +20,10 @@
 #include <optional>
 
 int main(int argc, char** argv) {
-    const auto lock = lumra::SingleInstanceLock::acquireDefault(
-        lumra::XdgFolders::of(lumra::ProcessInformation::current()));
+    // Worked out once: the lock, the settings and the autostart entry all
+    // go by these.
+    const auto folders = lumra::XdgFolders::of(lumra::ProcessInformation::current());
+    const auto lock = lumra::SingleInstanceLock::acquireDefault(folders);
     if (!lock) {
         std::fputs("Lumra is already running.\n", stderr);
         return 0;
@@ -48,7 +50,7 @@ int main(int argc, char** argv) {
 
     {
         auto delegate = lumra::AppDelegate::create(
-            lumra::makeSystemAppPlatform([] { QCoreApplication::quit(); }));
+            lumra::makeSystemAppPlatform(folders, [] { QCoreApplication::quit(); }));
         QTimer::singleShot(0, &application, [&delegate] { delegate->startUp(); });
         QObject::connect(&application, &QCoreApplication::aboutToQuit, &application,
                          [&delegate, &runtime] {

@@ -40,9 +40,7 @@ void DisplayPresses::stop() {
 }
 
 bool DisplayPresses::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if (eventType != "xcb_generic_event_t")
-        return false;
-    const auto button = X11Display::rawButtonPress(message, m_inputOpcode);
+    const auto button = X11Display::rawButtonPress(eventType, message, m_inputOpcode);
     if (!button)
         return false;
     // 4 to 7 are the wheel's. A copy runs: the press may stop the source.

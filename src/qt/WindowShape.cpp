@@ -37,14 +37,11 @@ bool fillRoundedShape(QPainter& painter, const QRegion& region, const QRect& rec
 }
 
 bool desktopComposites() {
-    const QString platform = QGuiApplication::platformName();
-    if (platform.startsWith(QStringLiteral("wayland")))
+    if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))
         return true;
-    if (platform != QStringLiteral("xcb"))
-        return false;
+    // Nothing off X11 (offscreen, say): no compositor there.
     const auto display = X11Display::ofApplication();
-    // The selection a compositing manager owns for screen 0.
-    return display && display->isSelectionOwned("_NET_WM_CM_S0");
+    return display && display->compositingManagerRuns();
 }
 
 void applyRoundedWindowShape(QWidget* window, double radius) {

@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -56,10 +55,12 @@ std::optional<ScreenRect> X11Display::embeddingTopLevel(WId embedded) const {
     return ScreenRect{geometry->x, geometry->y, geometry->width, geometry->height};
 }
 
-bool X11Display::isSelectionOwned(const char* name) const {
+bool X11Display::compositingManagerRuns() const {
+    // The selection a compositing manager owns for screen 0.
+    static constexpr char name[] = "_NET_WM_CM_S0";
     const auto atom = owned(xcb_intern_atom_reply(
         m_connection,
-        xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(sizeof(name) - 1), name),
         nullptr));
     if (!atom)
         return false;
@@ -89,7 +90,10 @@ bool X11Display::selectRawButtonPresses(bool selected) const {
     return !error;
 }
 
-std::optional<std::uint32_t> X11Display::rawButtonPress(const void* message, int inputOpcode) {
+std::optional<std::uint32_t> X11Display::rawButtonPress(const QByteArray& eventType,
+                                                        const void* message, int inputOpcode) {
+    if (eventType != "xcb_generic_event_t")
+        return std::nullopt;
     const auto* event = static_cast<const xcb_ge_generic_event_t*>(message);
     if (inputOpcode == 0 || (event->response_type & 0x7F) != XCB_GE_GENERIC ||
         event->extension != inputOpcode || event->event_type != XCB_INPUT_RAW_BUTTON_PRESS)

@@ -8,6 +8,7 @@
 
 #include "viewkit/ScreenFit.h"
 
+#include <QByteArray>
 #include <QtGui/qwindowdefs.h>
 #include <cstdint>
 #include <optional>
@@ -27,18 +28,20 @@ public:
     // answer.
     std::optional<ScreenRect> embeddingTopLevel(WId window) const;
 
-    // Whether a client owns the selection called name.
-    bool isSelectionOwned(const char* name) const;
+    // Whether a compositing manager draws the first screen: some client
+    // owns its compositing selection.
+    bool compositingManagerRuns() const;
 
     // The XInput extension's major opcode; 0 where the server has none.
     int inputOpcode() const;
     // Selects the raw presses of every button of every master device on the
     // root window, or stops selecting them. False when the server refuses.
     bool selectRawButtonPresses(bool selected) const;
-    // The button of a raw press, when event (as Qt hands it to native event
-    // filters, of type "xcb_generic_event_t") is one from the XInput
-    // extension of that opcode.
-    static std::optional<std::uint32_t> rawButtonPress(const void* event, int inputOpcode);
+    // The button of a raw press, when event, as Qt hands it to native event
+    // filters with its eventType, is one from the XInput extension of that
+    // opcode.
+    static std::optional<std::uint32_t> rawButtonPress(const QByteArray& eventType,
+                                                       const void* event, int inputOpcode);
 
 private:
     explicit X11Display(xcb_connection_t* connection) : m_connection(connection) {}

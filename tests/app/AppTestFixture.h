@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WidgetTesting.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace lumra::test {
@@ -15,6 +16,11 @@ namespace lumra::test {
 class AppTest : public ::testing::Test {
 protected:
     AppTest() { build(); }
+    // Builds after prepare has changed the fakes.
+    explicit AppTest(const std::function<void(FakeAppPlatform&)>& prepare) {
+        prepare(fakes);
+        build();
+    }
     ~AppTest() override {
         if (delegate)
             delegate->shutDown();

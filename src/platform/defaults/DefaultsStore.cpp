@@ -377,10 +377,8 @@ DefaultsStore::DefaultsStore(std::filesystem::path directory) : m_state(std::mak
 
 DefaultsStore::~DefaultsStore() = default;
 
-std::shared_ptr<DefaultsStore> DefaultsStore::shared() {
-    static const std::shared_ptr<DefaultsStore> instance = std::make_shared<DefaultsStore>(
-        XdgFolders::of(ProcessInformation::current()).lumraConfiguration());
-    return instance;
+std::shared_ptr<DefaultsStore> DefaultsStore::ofUser(const XdgFolders& folders) {
+    return std::make_shared<DefaultsStore>(folders.lumraConfiguration());
 }
 
 std::filesystem::path DefaultsStore::filePath() const {

@@ -1,6 +1,7 @@
-// The user-defaults store: one process-wide typed key-value store with
-// registered defaults, persisted as a JSON object in defaults.json in
-// Lumra's configuration folder (XdgFolders::lumraConfiguration).
+// The user-defaults store: a typed key-value store with registered
+// defaults, persisted as a JSON object in defaults.json in Lumra's
+// configuration folder (XdgFolders::lumraConfiguration). The application
+// makes one (ofUser) and hands it to everything that keeps settings.
 //
 // Reads answer the stored value, else the registered default, else the
 // type's zero. Registered defaults live only in memory. Every write replaces
@@ -40,6 +41,8 @@
 
 namespace lumra {
 
+struct XdgFolders;
+
 class DefaultsStore {
 public:
     using Value = std::variant<bool, std::int64_t, double, std::string>;
@@ -51,9 +54,9 @@ public:
     DefaultsStore(const DefaultsStore&) = delete;
     DefaultsStore& operator=(const DefaultsStore&) = delete;
 
-    // The process-wide store in this process's Lumra configuration folder,
-    // built on first use.
-    static std::shared_ptr<DefaultsStore> shared();
+    // The store of the user whose folders these are: in their Lumra
+    // configuration folder, or in memory when they name none.
+    static std::shared_ptr<DefaultsStore> ofUser(const XdgFolders& folders);
 
     std::filesystem::path filePath() const;
 

@@ -1,6 +1,7 @@
 // This user's folders by the XDG base-directory rules, read from the
-// environment. Only names the places: nothing here looks at the disk or
-// makes a folder; whoever writes there makes what it needs.
+// environment (and the password database when it names no home). Only
+// names the places: nothing here looks at a folder or makes one; whoever
+// writes there makes what it needs.
 #pragma once
 
 #include "platform/bundle/ProcessInformation.h"

@@ -9,7 +9,7 @@ namespace lumra {
 
 PlatformServices
 makeSystemPlatformServices(std::shared_ptr<ApplicationActivationNotifying> activation,
-                           std::shared_ptr<URLOpening> urlOpener, const ProcessInformation& process,
+                           std::shared_ptr<URLOpening> urlOpener, const XdgFolders& folders,
                            std::filesystem::path executable) {
     PlatformServices services;
     // One client serves every reader and scanner: it opens a socket per call.
@@ -22,8 +22,7 @@ makeSystemPlatformServices(std::shared_ptr<ApplicationActivationNotifying> activ
     };
     services.makeLaunchAtLoginController =
         [activation = std::move(activation), urlOpener = std::move(urlOpener),
-         entry = XdgAutostartLoginItem::entryFileFor(XdgFolders::of(process)),
-         executable = std::move(executable)] {
+         entry = XdgAutostartLoginItem::entryFileFor(folders), executable = std::move(executable)] {
             return LaunchAtLoginController::create(
                 activation, std::make_shared<XdgAutostartLoginItem>(entry, executable), urlOpener);
         };

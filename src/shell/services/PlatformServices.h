@@ -4,9 +4,9 @@
 // bundle; tests hand views one that makes fakes.
 #pragma once
 
-#include "platform/bundle/ProcessInformation.h"
 #include "platform/desktop/ApplicationActivationNotifying.h"
 #include "platform/desktop/URLOpening.h"
+#include "platform/desktop/XdgFolders.h"
 #include "probes/wifi/WiFiInterfaceProviding.h"
 #include "probes/wifi/WiFiNetworkScanning.h"
 #include "shell/login/LaunchAtLoginController.h"
@@ -24,11 +24,11 @@ struct PlatformServices {
 };
 
 // The real ones: nl80211 for the reader and the scanner; the XDG autostart
-// entry of this user (from process) starting executable, with the desktop's
+// entry in this user's folders starting executable, with the desktop's
 // activation notifications and URL opener for the controller.
 PlatformServices
 makeSystemPlatformServices(std::shared_ptr<ApplicationActivationNotifying> activation,
-                           std::shared_ptr<URLOpening> urlOpener, const ProcessInformation& process,
+                           std::shared_ptr<URLOpening> urlOpener, const XdgFolders& folders,
                            std::filesystem::path executable);
 
 } // namespace lumra

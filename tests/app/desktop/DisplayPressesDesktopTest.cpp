@@ -1,14 +1,17 @@
 // On a real X server, with the application's own press source: the raw
 // button presses of the whole display are selected on the root window only
 // while the popover is shown, a press there closes it, and the filter
-// passes on every event but those presses.
+// passes on every event but those presses. And the window shape: masked
+// unless a compositing manager owns the screen.
 #include "qt/DisplayPresses.h"
+#include "qt/WindowShape.h"
 #include "tests/app/AppTestFixture.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QThread>
+#include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
 #include <cstring>
@@ -84,9 +87,10 @@ bool serveUntil(const std::function<bool()>& done) {
 
 class DisplayPressesTest : public AppTest {
 protected:
-    DisplayPressesTest() {
-        fakes.displayPressSource = std::make_shared<DisplayPresses>();
-        build();
+    DisplayPressesTest()
+        : AppTest([](FakeAppPlatform& platform) {
+              platform.displayPressSource = std::make_shared<DisplayPresses>();
+          }) {
         delegate->startUp();
         loop.runUntilIdle();
     }
@@ -163,6 +167,31 @@ TEST(DisplayPressesFilterTest, TakesTheRawPressesOnlyAndCallsBackForTheThreeButt
     xcb_input_raw_button_press_event_t raw = inputEvent(XCB_INPUT_RAW_BUTTON_PRESS, 1);
     EXPECT_FALSE(display.nativeEventFilter("windows_generic_MSG", &raw, nullptr));
     EXPECT_EQ(presses, 2);
+}
+
+// The manager is this client holding the screen's compositing selection
+// with a window of its own; destroying the window gives the selection up.
+TEST(WindowShapeDesktopTest, TheWindowIsMaskedOnlyWhileNoCompositingManagerOwnsTheScreen) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs on an X server";
+    xcb_connection_t* c = connection();
+    const xcb_window_t owner = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, owner,
+                      xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    QWidget window;
+    window.resize(120, 80);
+    const auto masked = [&] {
+        applyRoundedWindowShape(&window, 12);
+        return !window.mask().isEmpty();
+    };
+    EXPECT_FALSE(desktopComposites());
+    EXPECT_TRUE(masked());
+    xcb_set_selection_owner(c, owner, atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+    EXPECT_TRUE(desktopComposites());
+    EXPECT_FALSE(masked());
+    xcb_destroy_window(c, owner);
+    EXPECT_FALSE(desktopComposites());
+    EXPECT_TRUE(masked());
 }
 
 } // namespace

@@ -240,19 +240,20 @@ TEST(SingleInstanceLockTest, WithoutARuntimeFolderTheLockIsBesideTheSettings) {
             testing::internal::CaptureStderr();
             const auto lock = SingleInstanceLock::acquireDefault(folders);
             const std::string said = testing::internal::GetCapturedStderr();
-            DefaultsStore settings(folders.lumraConfiguration());
-            settings.setBool("written", true);
-            const bool saved = std::filesystem::exists(settings.filePath());
+            // The store as the application makes it from the same folders.
+            const auto settings = DefaultsStore::ofUser(folders);
+            settings->setBool("written", true);
+            const bool saved = std::filesystem::exists(settings->filePath());
             ASSERT_TRUE(lock.has_value());
             if (row.settings.empty()) {
-                EXPECT_FALSE(saved) << settings.filePath();
+                EXPECT_FALSE(saved) << settings->filePath();
                 EXPECT_FALSE(lock->holdsFile()) << lock->path();
                 EXPECT_NE(said.find("starting without it"), std::string::npos) << said;
                 continue;
             }
-            EXPECT_EQ(settings.filePath(), row.settings / "defaults.json");
+            EXPECT_EQ(settings->filePath(), row.settings / "defaults.json");
             EXPECT_TRUE(saved);
-            EXPECT_EQ(lock->path(), settings.filePath().parent_path() / "lumra.lock");
+            EXPECT_EQ(lock->path(), settings->filePath().parent_path() / "lumra.lock");
         }
     }
 }
