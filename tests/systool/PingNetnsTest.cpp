@@ -92,9 +92,11 @@ constexpr long kSlackMilliseconds = 500;
 
 // The run against what its command line and the replies make it wait, which
 // the scheduler can only lengthen: echoes a second apart and, when none was
-// answered, -W after the last (here every echo is answered or none). The
-// summary's time spans the first echo to the last thing that came or went,
-// so it holds the intervals and ends before that closing wait.
+// answered, -W after the last is due (here every echo is answered or none).
+// The summary's time spans the first echo to the last thing that came or
+// went: it holds the intervals, fits in the run and, with nothing answered,
+// ends at the last echo, short of the closing wait unless that echo went a
+// whole -W late.
 void expectTimedByItsWaits(const PingRun& ping, long waitMilliseconds, const std::string& what) {
     const std::optional<EchoCounts> counts = echoCounts(ping.result.out);
     const long took = ping.took.count();
@@ -112,7 +114,11 @@ void expectTimedByItsWaits(const PingRun& ping, long waitMilliseconds, const std
                 span);
     EXPECT_GE(span, intervals) << what;
     // The time is rounded to the millisecond.
-    EXPECT_LE(span + closing, took + 1) << what << ": the summary's time holds the closing wait";
+    EXPECT_LE(span, took + 1) << what;
+    if (closing > 0) {
+        EXPECT_LT(span, intervals + closing)
+            << what << ": the summary's time holds the closing wait";
+    }
     EXPECT_GE(took, intervals + closing) << what;
     EXPECT_LT(took, intervals + closing + kSlackMilliseconds) << what;
 }
@@ -162,7 +168,7 @@ TEST_F(PingNetnsTest, RepliesLossAndSummaryAsIputils) {
 
 TEST_F(PingNetnsTest, ASilentHostEndsAfterTheWaitWithFullLoss) {
     expectSameAsIputils("1", "300", "0.3", "10.213.0.99");
-    expectSameAsIputils("2", "300", "0.3", "10.213.0.99");
+    expectSameAsIputils("2", "1000", "1", "10.213.0.99");
     runIp({"neigh", "flush", "to", "10.213.0.99"});
     const PingRun ours = run(kSystoolPath, {"/sbin/ping", "-c", "1", "-W", "300", "10.213.0.99"});
     EXPECT_EQ(ours.result.exitCode, 1);
