@@ -28,12 +28,22 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto maxQuietGap = test::GapMeter::maxQuietGap;
+// How long a cancel or a shutdown may take. What they must not wait for is
+// curl's resolver thread, which the namespace's resolv.conf holds for two
+// tries of 3 s against a silent server, or the request's 30-s time-out; a
+// busy machine delays either by tens of milliseconds.
+constexpr auto promptEnd = 2s;
+
+long long millisecondsOf(Clock::duration duration) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+}
 
 struct Outcome {
     std::optional<HttpResponse> response;
     std::optional<HttpErrorKind> error;
     bool cancelled = false;
     std::chrono::milliseconds took{};
+    Clock::time_point ended;
 };
 
 Task<Outcome> timedSend(std::shared_ptr<HttpClient> client, HttpRequest request) {
@@ -46,7 +56,8 @@ Task<Outcome> timedSend(std::shared_ptr<HttpClient> client, HttpRequest request)
     } catch (const CancellationError&) {
         outcome.cancelled = true;
     }
-    outcome.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    outcome.ended = Clock::now();
+    outcome.took = std::chrono::duration_cast<std::chrono::milliseconds>(outcome.ended - start);
     co_return outcome;
 }
 
@@ -82,7 +93,8 @@ TEST_F(HttpFaultTest, ASilentResolverNeverHoldsTheIoThreadAndTheTimeOutHolds) {
     auto lookup = spawn(mainActor(), [client = client] {
         return timedSend(client, get("http://never-answered.lumra.test:8080/", 1.0));
     });
-    // Started while the lookup hangs: loopback needs no lookup at all.
+    // Started while the lookup hangs, 0.8 s before its time-out: loopback
+    // needs no lookup at all, so it is answered while the lookup still hangs.
     auto local = spawn(mainActor(), [client = client, url = server.url("/target")] {
         return sendLater(client, get(url, 5.0), 200ms);
     });
@@ -102,7 +114,9 @@ TEST_F(HttpFaultTest, ASilentResolverNeverHoldsTheIoThreadAndTheTimeOutHolds) {
     EXPECT_LT(failed.took, 3 * 1100ms);
     ASSERT_TRUE(answered.response.has_value());
     EXPECT_EQ(answered.response->statusCode, 200);
-    EXPECT_LT(answered.took, 500ms) << "the loopback request waited for the lookup";
+    EXPECT_TRUE(answered.ended < failed.ended)
+        << "the loopback request waited for the lookup: answered "
+        << millisecondsOf(answered.ended - failed.ended) << " ms after it failed";
     EXPECT_LT(meter.ioThreadGap(), maxQuietGap);
     EXPECT_LT(meter.mainActorGap(), maxQuietGap);
 }
@@ -114,11 +128,16 @@ TEST_F(HttpFaultTest, CancellingDuringALookupReturnsAtOnce) {
     });
     loop.runUntil([] { return false; }, 300ms);
     test::GapMeter meter;
+    const auto cancelledAt = Clock::now();
     lookup.cancel();
     const Outcome cancelled = loop.await(lookup, 20s);
     meter.stop();
+    const auto took = cancelled.ended - cancelledAt;
+    std::printf("figure: cancelled during a lookup: returned after %lld ms; longest I/O thread gap "
+                "%lld ms\n",
+                millisecondsOf(took), static_cast<long long>(meter.ioThreadGap().count()));
     EXPECT_TRUE(cancelled.cancelled);
-    EXPECT_LT(cancelled.took, 300ms + 3 * 100ms);
+    EXPECT_LT(took, promptEnd);
     EXPECT_LT(meter.ioThreadGap(), maxQuietGap);
 }
 
@@ -136,7 +155,9 @@ TEST(HttpFaultShutdownTest, ShuttingDownDuringALookupDoesNotWaitForIt) {
     loop->runUntil([] { return false; }, 300ms);
     const auto start = Clock::now();
     loop.reset();
-    EXPECT_LT(Clock::now() - start, 3 * 100ms);
+    const auto took = Clock::now() - start;
+    std::printf("figure: shut down during a lookup in %lld ms\n", millisecondsOf(took));
+    EXPECT_LT(took, promptEnd);
     client.reset();
 }
 

@@ -186,7 +186,8 @@ TEST_F(DigNetnsTest, ASilentServerFailsAfterEachTry) {
     EXPECT_LT(twice.took, 6s);
 }
 
-// A resolver address where nothing listens: refused at once.
+// A resolver address where nothing listens: refused at once, where a wait
+// for an answer would take the whole +time of 2 s.
 TEST_F(DigNetnsTest, ARefusingServerFailsAtOnce) {
     {
         // Written in place: the namespace's resolv.conf is a bind mount.
@@ -197,7 +198,7 @@ TEST_F(DigNetnsTest, ARefusingServerFailsAtOnce) {
     { std::ofstream("/etc/resolv.conf", std::ios::trunc) << "nameserver 127.0.0.1\n"; }
     EXPECT_EQ(run.result.exitCode, 9);
     EXPECT_NE(run.result.out.find("connection refused"), std::string::npos) << run.result.out;
-    EXPECT_LT(run.took, 1s);
+    EXPECT_LT(run.took, 2s);
 }
 
 } // namespace

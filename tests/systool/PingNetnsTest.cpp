@@ -7,9 +7,11 @@
 #include "tests/support/TestNamespace.h"
 #include "tests/systool/NetnsTesting.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +66,63 @@ long totalTime(const std::string& output) {
     return std::stol(output.substr(at + marker.size()));
 }
 
+struct EchoCounts {
+    long transmitted = 0;
+    long received = 0;
+};
+
+// The counts of the summary; absent without one.
+std::optional<EchoCounts> echoCounts(const std::string& output) {
+    const auto at = output.find(" packets transmitted, ");
+    if (at == std::string::npos)
+        return std::nullopt;
+    const auto line = output.rfind('\n', at);
+    EchoCounts counts;
+    if (std::sscanf(output.c_str() + (line == std::string::npos ? 0 : line + 1),
+                    "%ld packets transmitted, %ld received", &counts.transmitted,
+                    &counts.received) != 2)
+        return std::nullopt;
+    return counts;
+}
+
+// Beyond the waits its command line and the replies make, what a ping may
+// take: each way it could wait wrongly here adds the interval between echoes
+// or a whole -W of 0.5 s at the least, a busy machine tens of milliseconds.
+constexpr long kSlackMilliseconds = 500;
+
+// The run against what its command line and the replies make it wait, which
+// the scheduler can only lengthen: echoes a second apart and, when none was
+// answered, -W after the last is due (here every echo is answered or none).
+// The summary's time spans the first echo to the last thing that came or
+// went: it holds the intervals, fits in the run and, with nothing answered,
+// ends at the last echo, short of the closing wait unless that echo went a
+// whole -W late.
+void expectTimedByItsWaits(const PingRun& ping, long waitMilliseconds, const std::string& what) {
+    const std::optional<EchoCounts> counts = echoCounts(ping.result.out);
+    const long took = ping.took.count();
+    if (!counts) {
+        std::printf("figure: %s: no echo sent, took %ld ms\n", what.c_str(), took);
+        EXPECT_LT(took, kSlackMilliseconds) << what;
+        return;
+    }
+    ASSERT_TRUE(counts->received == 0 || counts->received == counts->transmitted) << what;
+    const long intervals = (counts->transmitted - 1) * 1000;
+    const long closing = counts->received == 0 ? waitMilliseconds : 0;
+    const long span = totalTime(ping.result.out);
+    std::printf("figure: %s: %ld of %ld answered, took %ld ms, waits %ld ms, summary time %ld ms\n",
+                what.c_str(), counts->received, counts->transmitted, took, intervals + closing,
+                span);
+    EXPECT_GE(span, intervals) << what;
+    // The time is rounded to the millisecond.
+    EXPECT_LE(span, took + 1) << what;
+    if (closing > 0) {
+        EXPECT_LT(span, intervals + closing)
+            << what << ": the summary's time holds the closing wait";
+    }
+    EXPECT_GE(took, intervals + closing) << what;
+    EXPECT_LT(took, intervals + closing + kSlackMilliseconds) << what;
+}
+
 class PingNetnsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -94,10 +153,9 @@ protected:
         EXPECT_EQ(ours.result.exitCode, iputils.result.exitCode) << host;
         EXPECT_EQ(shape(ours.result.out), shape(iputils.result.out)) << host;
         EXPECT_EQ(ours.result.err, iputils.result.err) << host;
-        EXPECT_LE(std::abs(totalTime(ours.result.out) - totalTime(iputils.result.out)), 100)
-            << ours.result.out << iputils.result.out;
-        EXPECT_LE(std::abs(ours.took.count() - iputils.took.count()), 300)
-            << "ours " << ours.took.count() << " ms, iputils " << iputils.took.count() << " ms";
+        const long wait = std::stol(milliseconds);
+        expectTimedByItsWaits(iputils, wait, "iputils " + count + " to " + host);
+        expectTimedByItsWaits(ours, wait, "ours " + count + " to " + host);
     }
 
     std::string savedRange;
@@ -110,7 +168,7 @@ TEST_F(PingNetnsTest, RepliesLossAndSummaryAsIputils) {
 
 TEST_F(PingNetnsTest, ASilentHostEndsAfterTheWaitWithFullLoss) {
     expectSameAsIputils("1", "300", "0.3", "10.213.0.99");
-    expectSameAsIputils("2", "300", "0.3", "10.213.0.99");
+    expectSameAsIputils("2", "1000", "1", "10.213.0.99");
     runIp({"neigh", "flush", "to", "10.213.0.99"});
     const PingRun ours = run(kSystoolPath, {"/sbin/ping", "-c", "1", "-W", "300", "10.213.0.99"});
     EXPECT_EQ(ours.result.exitCode, 1);

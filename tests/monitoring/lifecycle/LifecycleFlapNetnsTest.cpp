@@ -126,9 +126,22 @@ protected:
     std::shared_ptr<MonitoringLifecycleController> controller;
 };
 
+// Gaps of at least `least` between consecutive stamps.
+std::size_t lullsOf(const std::vector<double>& stamps, double least) {
+    std::size_t count = 0;
+    for (std::size_t i = 1; i < stamps.size(); ++i)
+        count += stamps[i] - stamps[i - 1] >= least ? 1 : 0;
+    return count;
+}
+
 // The whole application's figures over minutes of flapping are the bench's
-// (bench/app/flap.sh); this holds the bounds for one monitor over 4 s.
+// (bench/app/flap.sh); this holds the bounds for one monitor over 4 s. They
+// are counted against the merge window and the poll interval, whose waits a
+// busy machine can lengthen but not shorten, not against how soon anything
+// ran.
 TEST_F(LifecycleFlapNetnsTest, AFlappingLinkCostsOneRefreshAtItsStartAndOneAtItsEnd) {
+    const MonitoringLifecycleController::Configuration configuration;
+    const double window = configuration.networkChangeMergeWindow;
     const auto start = std::chrono::steady_clock::now();
     auto monitor = ToolMonitor::create(start);
     auto observer = std::make_shared<StampingObserver>(
@@ -140,7 +153,7 @@ TEST_F(LifecycleFlapNetnsTest, AFlappingLinkCostsOneRefreshAtItsStartAndOneAtIts
     settings->setBatteryFriendly(false); // 0.5 s polling, as with the popover open
     controller = MonitoringLifecycleController::create(
         {monitor}, observer, std::make_shared<NoOpSleepWakeObserver>(),
-        std::make_shared<TaskSleeper>(), settings, nullptr, {});
+        std::make_shared<TaskSleeper>(), settings, nullptr, configuration);
     controller->start();
 
     // Steady: 2 s, less the first poll.
@@ -160,32 +173,59 @@ TEST_F(LifecycleFlapNetnsTest, AFlappingLinkCostsOneRefreshAtItsStartAndOneAtIts
     }
     if (down)
         ip("link set f1 up");
-    // The burst's end, and the readings after it.
-    loop.runFor(3s);
+    // The burst's end: its refresh, a poll after that, and two more windows
+    // in which nothing else may come.
+    const auto refreshedAfterTheChanges = [&] {
+        return !monitor->refreshes.empty() && !observer->changes.empty() &&
+               monitor->refreshes.back() >= observer->changes.back();
+    };
+    EXPECT_TRUE(loop.runUntil(refreshedAfterTheChanges, 10s)) << "no refresh after the last change";
+    EXPECT_TRUE(loop.runUntil(
+        [&] {
+            return !monitor->polls.empty() && !monitor->refreshes.empty() &&
+                   monitor->polls.back() >= monitor->refreshes.back();
+        },
+        10s))
+        << "no poll after the last refresh";
+    loop.runFor(std::chrono::duration_cast<std::chrono::milliseconds>(Seconds(2 * window)));
     const double end = secondsSince(start);
 
     const std::size_t changes = countBetween(observer->changes, flapFrom, end);
     ASSERT_GE(changes, 40u) << "the flap reached the observer";
+    ASSERT_FALSE(monitor->refreshes.empty());
     const double lastChange = observer->changes.back();
-    const double flapRate =
-        countBetween(monitor->polls, flapFrom, lastChange) / (lastChange - flapFrom);
+    const std::size_t flapPolls = countBetween(monitor->polls, flapFrom, lastChange);
+    const double flapRate = flapPolls / (lastChange - flapFrom);
     const std::size_t refreshes = countBetween(monitor->refreshes, flapFrom, end);
-    std::printf("figure: %zu path changes in %.1f s; %zu refreshes and %zu resets; polls a second "
-                "%.2f steady, %.2f during the flap\n",
-                changes, lastChange - flapFrom, refreshes,
-                countBetween(monitor->resets, flapFrom, end), steadyRate, flapRate);
-
-    // One at the first change, one when the burst has ended; a third only if
-    // the machine held the changes back for a whole second.
-    EXPECT_GE(refreshes, 2u);
-    EXPECT_LE(refreshes, 3u);
-    EXPECT_EQ(monitor->resets.size(), monitor->refreshes.size());
-    EXPECT_LE(flapRate, 2 * steadyRate) << "the tool runs stay within twice the steady rate";
+    std::vector<double> flapChanges;
+    for (const double stamp : observer->changes)
+        if (stamp >= flapFrom)
+            flapChanges.push_back(stamp);
+    const std::size_t lulls = lullsOf(flapChanges, window);
+    // One at the first change, one once the changes have been quiet for the
+    // window; further ones only where the changes paused that long (at most
+    // one at the pause's start and one at the next change).
+    const std::size_t allowedRefreshes = 2 + 2 * lulls;
     const double lastRefresh = monitor->refreshes.back();
-    EXPECT_GE(lastRefresh, lastChange);
-    EXPECT_LE(lastRefresh - lastChange, 2.0) << "refreshed within 2 s of the last change";
-    EXPECT_GE(countBetween(monitor->polls, lastRefresh, lastChange + 2.0), 1u)
-        << "a poll ran after the refresh, within 2 s of the last change";
+    std::printf("figure: %zu path changes in %.1f s, %zu lulls of the %.1f-s window among them; "
+                "%zu refreshes and %zu resets, the last %.2f s after the last change; polls a "
+                "second %.2f steady, %.2f during the flap\n",
+                changes, lastChange - flapFrom, lulls, window, refreshes,
+                countBetween(monitor->resets, flapFrom, end), lastRefresh - lastChange, steadyRate,
+                flapRate);
+
+    EXPECT_GE(refreshes, 2u);
+    EXPECT_LE(refreshes, allowedRefreshes) << "refreshed while the changes kept coming";
+    EXPECT_EQ(monitor->resets.size(), monitor->refreshes.size());
+    EXPECT_GE(lastRefresh - lastChange, window) << "refreshed before the changes were quiet";
+    // A window of twice its length would land here; the machine has the
+    // whole window in hand.
+    EXPECT_LT(lastRefresh - lastChange, 2 * window) << "refreshed a window late";
+    // A poll a wait of the interval after the last, and one for each
+    // refresh allowed: the changes themselves run no tool.
+    EXPECT_LE(flapPolls,
+              (lastChange - flapFrom) / configuration.activePollInterval + 1 + allowedRefreshes)
+        << "the tool runs follow the changes";
 }
 
 } // namespace

@@ -507,45 +507,29 @@ TEST_F(SlowRouterTest, AReplyWithinTheWaitCountsOnBothPingPaths) {
     }
 }
 
-// Two of the longest round trips after the last echo can outlast what the
-// command line gives in all (three waits of 0.3 s and the two intervals),
-// on which the runner's time-out is built: lumra-systool's ping ends by
-// then, so the reply that came is read rather than killed with it. The reply
-// to the first of three echoes goes a second after it came, well before the
-// last echo, so the wait after that is two round trips rather than -W.
-TEST_F(SlowRouterTest, TheDatagramPathEndsWithinTheWholeWaitOfItsCommandLine) {
-    answerAfter("1.0", "2,3");
-    choosePath("datagram");
+// A reply that comes before the last echo has iputils wait two of the
+// longest round trips after it. The reply to the first of three echoes goes
+// once the second echo came, so its round trip is at least the second
+// between them, and a second before the last echo: two of it after the last
+// echo outlast what the command line gives in all (three waits of 0.3 s and
+// the two intervals), on which the runner's time-out is built. Both paths
+// end within that, lumra-systool's own ping by its closing wait and iputils
+// told the same, so the reply is read rather than killed with the run: the
+// count the log allows, and a latency no shorter than the reply was held.
+TEST_F(SlowRouterTest, AReplyBeforeTheLastEchoReadsTheSameOnBothPingPaths) {
+    answerAfter("0", "2,3", 2);
     CommandLinePingProbeRunner threeEchoes{runner, 3, 0.5, [] {
                                                return std::optional<std::string>();
                                            }};
-    const PingProbeMeasurement measurement = await(threeEchoes.ping("10.213.0.1", 0.3));
-    const double ended = monotonicSeconds();
-    const EchoRun run = loggedRun(4, 3);
-    ASSERT_EQ(run.came.size(), 3u);
-    // Whatever the rule, the wait ends after the last echo.
-    expectAllowedBy(measurement, run, 3, run.came.at(3), ended, "-W 300, dropped {2,3}");
-}
-
-// The same run on both paths. The first reply comes before the last echo,
-// so iputils would wait two of its round trips (1.8 s) after that echo, well
-// past the runner's time-out; told the same closing wait as lumra-systool's
-// own ping, it ends within it with the same reading instead of being killed
-// as total loss.
-TEST_F(SlowRouterTest, AReplyBeforeTheLastEchoReadsTheSameOnBothPingPaths) {
-    answerAfter("0.9", "2");
     for (const std::string path : {"datagram", "iputils"}) {
         choosePath(path);
-        const PingProbeMeasurement measurement = await(pingProbe.ping("10.213.0.1", 0.3));
-        std::printf("figure: round trip 0.9 s, -W 300, dropped {2}, %s path: didSucceed %d, loss "
-                    "%g %%, latency %s ms\n",
-                    path.c_str(), measurement.didSucceed, measurement.packetLossPercent,
-                    measurement.latencyMilliseconds
-                        ? std::to_string(*measurement.latencyMilliseconds).c_str()
-                        : "none");
-        EXPECT_TRUE(measurement.didSucceed) << path << ": killed at the runner's time-out";
-        EXPECT_EQ(measurement.packetLossPercent, 50.0) << path;
-        EXPECT_GE(measurement.latencyMilliseconds.value_or(0), 900) << path;
+        const PingProbeMeasurement measurement = await(threeEchoes.ping("10.213.0.1", 0.3));
+        const double ended = monotonicSeconds();
+        const EchoRun run = loggedRun(4, 3);
+        ASSERT_EQ(run.came.size(), 3u);
+        // Whatever the rule, the wait ends after the last echo.
+        expectAllowedBy(measurement, run, 3, run.came.at(3), ended,
+                        "-W 300, dropped {2,3}, " + path);
     }
     // Nothing that ended iputils' wait is left behind.
     EXPECT_TRUE(loop.runUntil([] { return processesWith("10.213.0.1") == 0; }, 5s));
