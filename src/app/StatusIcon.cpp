@@ -4,7 +4,6 @@
 #include "qt/QtText.h"
 #include "qt/SymbolRegistry.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QIconEngine>
@@ -16,6 +15,7 @@
 #include <cmath>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace lumra {
 
@@ -41,7 +41,7 @@ QImage fallbackBaseImage(const StatusIconStyle& style, int side) {
 // which a test holds to the asset's artwork, on the grid rather than its
 // picture scaled; so the asset is only looked up, once, never rendered.
 bool hasBrandAsset() {
-    static const bool present = QFile::exists(QStringLiteral(":/assets/MenuBarBrandIcon.svg"));
+    static const bool present = hasAsset(QStringLiteral("MenuBarBrandIcon"));
     return present;
 }
 
@@ -63,14 +63,14 @@ void drawBrandGlyph(QPainter& painter, const StatusIconPixels& pixels) {
         QColor color;
         int width;
     };
-    const Band bands[] = {{statusIconOutlineColor(), pixels.strokeWidth + 2 * pixels.outlineWidth},
-                          {statusIconHalftoneColor(), pixels.strokeWidth},
-                          {statusIconGlyphColor(), pixels.coreWidth}};
+    std::vector<Band> bands{
+        {statusIconOutlineColor(), pixels.strokeWidth + 2 * pixels.outlineWidth}};
+    // Without halftone its band would only blend into the core's edge.
+    if (pixels.halftoneWidth > 0)
+        bands.push_back({statusIconHalftoneColor(), pixels.strokeWidth});
+    bands.push_back({statusIconGlyphColor(), pixels.coreWidth});
     painter.setPen(Qt::NoPen);
     for (const Band& band : bands) {
-        // Without halftone its band would only blend into the core's edge.
-        if (&band == &bands[1] && pixels.halftoneWidth == 0)
-            continue;
         QPainterPathStroker stroker;
         stroker.setWidth(band.width);
         stroker.setCapStyle(Qt::RoundCap);

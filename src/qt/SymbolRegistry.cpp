@@ -122,6 +122,10 @@ bool hasSymbol(const QString& name) {
     return isPlainName(name) && QFile::exists(symbolPath(name));
 }
 
+bool hasAsset(const QString& name) {
+    return isPlainName(name) && QFile::exists(assetPath(name));
+}
+
 QImage symbolImage(const QString& name, const QSizeF& logicalSize, const QColor& color,
                    double devicePixelRatio) {
     const DrawnKey key{true, name, logicalSize, color.rgba(), devicePixelRatio};
@@ -141,7 +145,7 @@ QPixmap symbolPixmap(const QString& name, const QSizeF& logicalSize, const QColo
 QImage assetImage(const QString& name, const QSizeF& logicalSize, double devicePixelRatio) {
     const DrawnKey key{false, name, logicalSize, 0, devicePixelRatio};
     return drawnImages().find(key, [&] {
-        if (!isPlainName(name) || !QFile::exists(assetPath(name)))
+        if (!hasAsset(name))
             return QImage();
         return render(assetPath(name), logicalSize, devicePixelRatio);
     });

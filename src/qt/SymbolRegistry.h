@@ -24,8 +24,10 @@ QImage symbolImage(const QString& name, const QSizeF& logicalSize, const QColor&
 QPixmap symbolPixmap(const QString& name, const QSizeF& logicalSize, const QColor& color,
                      double devicePixelRatio = 1.0);
 
-// A named image asset of the application ("MenuBarBrandIcon"), in its own
-// colours; a null image when there is none.
+// Whether the application carries the named image asset ("MenuBarBrandIcon").
+bool hasAsset(const QString& name);
+// A named image asset of the application, in its own colours; a null image
+// when there is none.
 QImage assetImage(const QString& name, const QSizeF& logicalSize, double devicePixelRatio = 1.0);
 
 // Tests: while on, drawing an image not drawn before throws std::bad_alloc,

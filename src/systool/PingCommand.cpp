@@ -116,7 +116,9 @@ std::optional<PingCommandLine> parsePingCommandLine(std::string_view tool,
         if (!echoes || !wait || !isAcceptableHost(arguments[4])) {
             return std::nullopt;
         }
-        return PingCommandLine{false, *echoes, std::chrono::milliseconds(*wait), arguments[4]};
+        // -W 0 is the shortest wait iputils takes, on both paths.
+        return PingCommandLine{false, *echoes, std::chrono::milliseconds(std::max(*wait, 1LL)),
+                               arguments[4]};
     }
     if (tool == "ping6" && arguments.size() == 3 && arguments[0] == "-c") {
         const auto echoes = count(arguments[1]);

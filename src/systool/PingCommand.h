@@ -26,7 +26,8 @@ bool isAcceptableHost(std::string_view host);
 struct PingCommandLine {
     bool ipv6 = false;
     long long echoes = 1;
-    // -W; ping6's command line gives none: the longest iputils takes.
+    // -W, at least a millisecond; ping6's command line gives none: the
+    // longest iputils takes.
     std::chrono::milliseconds wait{kMaxWaitMilliseconds};
     std::string host;
 };

@@ -67,13 +67,11 @@ int runPing(const std::string& tool, const Arguments& arguments, const Deadline&
     if (!line) {
         return usage(tool);
     }
-    // -W 0 is the shortest wait on both paths, as iputils is handed it.
-    const auto wait = std::max(line->wait, std::chrono::milliseconds(1));
     if (!line->ipv6) {
         IcmpPingRequest request;
         request.host = line->host;
         request.count = line->echoes;
-        request.wait = wait;
+        request.wait = line->wait;
         request.endBy = deadline;
         if (const auto status = pingOverDatagramSocket(request)) {
             return *status;
@@ -83,7 +81,8 @@ int runPing(const std::string& tool, const Arguments& arguments, const Deadline&
         deadline ? std::optional<std::chrono::milliseconds>(timeLeft(*deadline)) : std::nullopt;
     const auto translated = iputilsPingArguments(*line, left);
     std::fflush(nullptr);
-    const int error = execIputilsPing(translated, iputilsInterruptAfter(line->echoes, wait, left));
+    const int error =
+        execIputilsPing(translated, iputilsInterruptAfter(line->echoes, line->wait, left));
     fail(tool, fmt::format("cannot execute {}: {}", kIputilsPingPaths[0], std::strerror(error)));
     // ping's own status for an error other than a missing reply.
     return 2;

@@ -113,13 +113,11 @@ ScreenRect logicalFromDevice(const ScreenRect& rect, const std::vector<ScaledMon
     if (monitors.empty())
         return rect;
     const ScaledMonitor* holding = &monitors.front();
-    const int centreX = rect.x + rect.width / 2;
-    const int centreY = rect.y + rect.height / 2;
+    const ScreenPoint centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
     long long mostOverlap = 0;
     for (const ScaledMonitor& monitor : monitors) {
         const ScreenRect device = deviceRect(monitor);
-        if (centreX >= device.x && centreX < device.right() && centreY >= device.y &&
-            centreY < device.bottom()) {
+        if (device.contains(centre)) {
             holding = &monitor;
             break;
         }

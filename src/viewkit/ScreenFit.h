@@ -30,6 +30,9 @@ struct ScreenRect {
     int right() const { return x + width; }
     int bottom() const { return y + height; }
     bool isEmpty() const { return width <= 0 || height <= 0; }
+    bool contains(ScreenPoint point) const {
+        return point.x >= x && point.x < right() && point.y >= y && point.y < bottom();
+    }
     ScreenSize size() const { return {width, height}; }
     friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
 };
